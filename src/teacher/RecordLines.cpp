@@ -1,0 +1,1 @@
+#include "teacher/RecordLines.h"
