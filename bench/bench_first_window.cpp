@@ -14,6 +14,7 @@
 #include "support/Screens.h"
 #include "support/TestInstallation.h"
 #include "support/TestScopes.h"
+#include "YearOfAttempts.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,21 +32,7 @@ int main(int argc, char** argv)
     inst.WriteAll();
     inst.WriteNumberedRoster(1000);
     constexpr int Records = 20000;
-    QFile scores(inst.DataFolder + QStringLiteral("成績累積データ.dat"));
-    if (!scores.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the score file");
-    const QDate today = TestEnv().TheClock->Today();
-    for (int i = 0; i < Records; ++i) {
-        ScoreRecord r;
-        r.Date = OleDate::FromDate(today.addDays(-(i % 400)));
-        r.TimeOfDay = OleDate::FromTime(QTime(9 + i % 8, i % 60));
-        r.Pupil = qint16(1 + i % 1000);
-        r.Level = qint16(1 + i % 3);
-        r.Seconds = 40 + i % 200;
-        r.SchoolCode = QByteArray("12345");
-        scores.write(ScoreRecordCodec::Encode(r));
-    }
-    scores.close();
+    YearOfAttempts::Write(inst.DataFolder + QStringLiteral("成績累積データ.dat"), TestEnv().TheClock->Today(), Records, 1000);
 
     constexpr int Runs = 7;
     std::vector<double> splash, names;

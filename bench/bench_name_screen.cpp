@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "base/OleDate.h"
 #include "support/TestInstallation.h"
+#include "YearOfAttempts.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,21 +46,7 @@ int main(int argc, char** argv)
                       .arg(n % 50 == 0 ? 1 : 0);
     inst.WriteRoster(roster);
 
-    QFile scores(AppCalls::File().Path());
-    if (!scores.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the score file");
-    const QDate today = TestEnv().TheClock->Today();
-    for (int i = 0; i < Records; ++i) {
-        ScoreRecord r;
-        r.Date = OleDate::FromDate(today.addDays(-(i % 400)));
-        r.TimeOfDay = OleDate::FromTime(QTime(9 + i % 8, i % 60));
-        r.Pupil = qint16(1 + i % Pupils);
-        r.Level = qint16(1 + i % 3);
-        r.Seconds = 40 + i % 200;
-        r.SchoolCode = QByteArray("12345");
-        scores.write(ScoreRecordCodec::Encode(r));
-    }
-    scores.close();
+    YearOfAttempts::Write(AppCalls::File().Path(), TestEnv().TheClock->Today(), Records, Pupils);
 
     constexpr int Runs = 9;
     std::vector<double> ms;

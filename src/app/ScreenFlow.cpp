@@ -1,5 +1,6 @@
 #include "app/ScreenFlow.h"
 #include "app/LockNotice.h"
+#include "attempt_end/AttemptRecorder.h"
 #include "attempt_end/ui/AttemptEndScreen.h"
 #include "base/Clock.h"
 #include "base/FatalError.h"
@@ -8,7 +9,6 @@
 #include "drill/ui/DrillScreen.h"
 #include "menu/ui/LevelMenu.h"
 #include "records/PassCriteriaFile.h"
-#include "records/ResultEvaluation.h"
 #include "records/PendingAttempts.h"
 #include "records/ScoreFile.h"
 #include "roster/ui/NameScreen.h"
@@ -119,14 +119,8 @@ void ScreenFlow::FlushPendingAttempts()
     if (!queue || Flushing || (Drill && Drill->isVisible()))
         return;
     Flushing = true;
-    if (!StateViews::PendingRecords(TheSchool, Env).empty()) {
-        try {
-            // The share may still be away: one try, no waiting for it to come back.
-            queue->Flush(StateViews::Scores(TheSchool, Env).TryOnce());
-        } catch (const FatalError&) {
-            // They wait for the next time.
-        }
-    }
+    if (!StateViews::PendingRecords(TheSchool, Env).empty())
+        AttemptRecorder::FlushQueue(*queue, StateViews::Scores(TheSchool, Env));
     Flushing = false;
     ShowPendingCount();
     TellQueueProblem();
@@ -326,28 +320,10 @@ void ScreenFlow::EndAttempt()
     if (drill)
         drill->StopClock();
     TheSession.RecordedSeconds = ending.RecordedSeconds;
-    TheSession.RecordingNote.clear();
     try {
         const ScoreRecord record = ScoreFile::AttemptRecord(Env.TheClock->Now(), TheSession.CurrentPupil, TheSession.CurrentLevel,
                                                             TheSession.RecordedSeconds, TheSchool.SchoolCode);
-        const std::optional<PendingAttempts> queue = StateViews::Queue(TheSchool);
-        const ResultEvaluation::Recorded recorded = ResultEvaluation::RecordAttempt(
-            StateViews::Scores(TheSchool, Env), record, TheSchool.Criteria, TheSchool.Results, TheSchool.Scores, queue ? &*queue : nullptr);
-        switch (recorded.StoredIn) {
-        case ResultEvaluation::Recorded::Place::ScoreFile:
-            break;
-        case ResultEvaluation::Recorded::Place::ThisPc:
-            TheSession.RecordingNote = QStringLiteral("成績はこのパソコンに一時保存しました。共有フォルダに戻ったら書き込みます。\n")
-                              + recorded.Problem;
-            break;
-        case ResultEvaluation::Recorded::Place::Nowhere:
-            TheSession.RecordingNote = QStringLiteral("この回の成績は記録できませんでした。共有フォルダにも、このパソコンにも書き込めません。\n")
-                              + recorded.Problem;
-            break;
-        }
-        TheSession.AlreadyPassed = recorded.AlreadyPassed;
-        TheSession.NewPersonalBest = TheSession.NewPersonalBest || recorded.NewPersonalBest;
-        TheSession.NewSchoolBest = TheSession.NewSchoolBest || recorded.NewSchoolBest;
+        TheSession.LastAttempt = AttemptRecorder::Record(StateViews::RecorderInputs(TheSchool, Env), record);
     } catch (const FatalError& e) {
         Fatal(e.Message);
         return;

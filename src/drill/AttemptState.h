@@ -20,5 +20,4 @@ struct AttemptState {
     qint32 TimeLimit = 0;
     double BarScale = 0;
     qint32 RecordedSeconds = 0;
-    qint16 TodayTotal = 0;
 };

@@ -344,14 +344,14 @@ void DrillModel::SetUpAttempt()
     Pupil = In.PupilName.trimmed();
     LevelName = In.Catalogue->LevelName[std::size_t(level)];
     const int todayOnLevel = int(In.Results->TodayCount(level, pupil));
-    s.TodayTotal = In.Results->TodayTotal(pupil);
+    const int todayTotal = In.Results->TodayTotal(pupil);
     School = In.SchoolName;
     Minutes = MinutesSinceLogin();
     if (In.Catalogue->IsPractice(level)) {
         Today = QStringLiteral("－");
         ThisLevel = QStringLiteral("－");
     } else {
-        Today = QString::number(s.TodayTotal + 1);
+        Today = QString::number(todayTotal + 1);
         ThisLevel = QString::number(todayOnLevel + 1);
     }
     Notify();

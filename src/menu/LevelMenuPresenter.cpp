@@ -135,8 +135,6 @@ void LevelMenuPresenter::Refresh()
         return;
     }
     const qint16 todayTotal = in.Results->TodayTotal(p);
-    if (in.TodayTotalCounted)
-        in.TodayTotalCounted(todayTotal);
     S.TodayTotal = MenuTexts::TodayTotal(todayTotal);
     S.WaitProgress.Maximum = std::max(1, Levels);
     emit ProgressMoved();
@@ -443,8 +441,6 @@ void LevelMenuPresenter::DecideLevelStarts(const Inputs& in)
 {
     const LevelUnlock::Decision d =
         LevelUnlock::Decide(*in.Catalogue, Levels, in.AllLevelsOpen, *in.Criteria, *in.Results, in.Pupil);
-    if (in.FinalLevelClearedFound)
-        in.FinalLevelClearedFound(d.FinalLevelCleared);
     for (int i = 1; i <= Levels; ++i) {
         Column& c = S.Columns[std::size_t(i)];
         c.StartEnabled = d.Enabled[std::size_t(i)];

@@ -58,10 +58,6 @@ public:
         std::function<void()> ReloadResults;
         // The last `count` records of the score file with this PC's waiting ones (throws FatalError).
         std::function<std::vector<ScoreRecord>(qint64 count)> LastRecords;
-        // What the menu found out for the session: the pupil's attempts today, and whether the
-        // final level is passed.
-        std::function<void(qint16 todayTotal)> TodayTotalCounted;
-        std::function<void(bool cleared)> FinalLevelClearedFound;
     };
     using InputsSource = std::function<Inputs()>;
 

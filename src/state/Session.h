@@ -1,4 +1,5 @@
 #pragma once
+#include "attempt_end/AttemptResult.h"
 #include "drill/AttemptState.h"
 #include <QString>
 
@@ -12,11 +13,6 @@ struct Session : AttemptState {
     qint32 LoginTime = 0; // whole seconds since midnight
     QString GradeFilterText;
 
-    // The outcome of the last recorded attempt
-    bool AlreadyPassed = false;
-    bool NewPersonalBest = false;
-    bool NewSchoolBest = false;
-    qint16 FinalLevelCleared = 0;
-    // What the attempt end screen says of the attempt just ended when it is not in the score file.
-    QString RecordingNote;
+    // What recording the last attempt found out and did, for the attempt end screen.
+    AttemptResult LastAttempt;
 };

@@ -70,28 +70,30 @@ LevelMenuPresenter::Inputs StateViews::MenuInputs(School& school, Session& sessi
     in.GradeFilterText = session.GradeFilterText;
     in.ReloadResults = [&school, &session, &env] { ComputeResultTables(school, session, env); };
     in.LastRecords = [&school, &session, &env](qint64 count) { return LastRecords(school, session, env, count); };
-    in.TodayTotalCounted = [&session](qint16 total) { session.TodayTotal = total; };
-    in.FinalLevelClearedFound = [&session](bool cleared) { session.FinalLevelCleared = cleared ? 1 : 0; };
     return in;
 }
 
-AttemptOutcome::Facts StateViews::OutcomeFacts(const School& school, const Session& session)
+AttemptEndPresenter::Inputs StateViews::AttemptEndInputs(School& school, Session& session, const Environment& env)
 {
-    AttemptOutcome::Facts f;
-    f.Level = session.CurrentLevel;
-    f.Pupil = session.CurrentPupil;
-    f.PupilName = session.CurrentPupilName;
-    f.ProgramTitle = school.ProgramTitle;
-    f.RecordedSeconds = session.RecordedSeconds;
-    f.TimedOut = session.TimedOut;
-    f.AlreadyPassed = session.AlreadyPassed;
-    f.NewPersonalBest = session.NewPersonalBest;
-    f.NewSchoolBest = session.NewSchoolBest;
-    f.FinalLevelCleared = session.FinalLevelCleared;
-    f.Catalogue = &school.Catalogue;
-    f.Criteria = &school.Criteria;
-    f.Results = &school.Results;
-    return f;
+    AttemptEndPresenter::Inputs in;
+    in.Catalogue = &school.Catalogue;
+    in.Criteria = &school.Criteria;
+    in.Results = &school.Results;
+    in.ProgramTitle = school.ProgramTitle;
+    in.Pupil = session.CurrentPupil;
+    in.PupilName = session.CurrentPupilName;
+    in.Level = session.CurrentLevel;
+    in.RecordedSeconds = session.RecordedSeconds;
+    in.TimedOut = session.TimedOut;
+    in.Attempt = &session.LastAttempt;
+    in.Cues = env.Cues;
+    in.ReloadResults = [&school, &session, &env] { ComputeResultTables(school, session, env); };
+    return in;
+}
+
+AttemptRecorder::Inputs StateViews::RecorderInputs(School& school, const Environment& env)
+{
+    return AttemptRecorder::Inputs{Scores(school, env), &school.Criteria, &school.Results, &school.Scores, Queue(school)};
 }
 
 std::optional<PendingAttempts> StateViews::Queue(const School& school)
@@ -119,7 +121,7 @@ namespace {
 // with what was read last.
 bool ShareAway(const Session& session, const std::vector<ScoreRecord>& pending)
 {
-    return !pending.empty() || !session.RecordingNote.isEmpty();
+    return !pending.empty() || session.LastAttempt.StoredIn != AttemptResult::Place::ScoreFile;
 }
 } // namespace
 

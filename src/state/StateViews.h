@@ -1,5 +1,6 @@
 #pragma once
-#include "attempt_end/AttemptOutcome.h"
+#include "attempt_end/AttemptEndPresenter.h"
+#include "attempt_end/AttemptRecorder.h"
 #include "drill/DrillModel.h"
 #include "menu/LevelMenuPresenter.h"
 #include "menu/ResultLists.h"
@@ -24,11 +25,13 @@ DrillModel::Setting DrillSetting(const School& school, const Session& session);
 ResultLists::Inputs ListInputs(const School& school, const Session& session, const Environment& env,
                                const RosterTables& roster, const QString& gradeFilter);
 // What the level menu works from: the school's tables, criteria and roster, the session's pupil and
-// sign-in, the clock and printer, and the score file read through Scores and the queue; it tells the
-// session the pupil's total today and whether the final level is passed.
+// sign-in, the clock and printer, and the score file read through Scores and the queue.
 LevelMenuPresenter::Inputs MenuInputs(School& school, Session& session, const Environment& env);
-// The attempt just recorded, for the attempt end screen.
-AttemptOutcome::Facts OutcomeFacts(const School& school, const Session& session);
+// What the attempt end screen works from: the attempt the session recorded last, the school's
+// tables rebuilt through ComputeResultTables, and the environment's sound cues.
+AttemptEndPresenter::Inputs AttemptEndInputs(School& school, Session& session, const Environment& env);
+// Where an attempt is recorded: the score file, the school's tables and this PC's queue.
+AttemptRecorder::Inputs RecorderInputs(School& school, const Environment& env);
 // This PC's queue of attempts for the data folder; none when the state names no queue folder.
 std::optional<PendingAttempts> Queue(const School& school);
 // The attempts waiting in the queue. A damaged queue is moved aside and its message added to the

@@ -172,8 +172,8 @@ private slots:
         Cues.Table = SoundCues::LoadSoundTable(TestSchool().SoundFolder);
         SetUp(1, 60, 90, 1.0f, seconds);
         TestSession().TimedOut = timedOut;
-        TestSession().NewSchoolBest = schoolBest;
-        TestSession().NewPersonalBest = personalBest;
+        TestSession().LastAttempt.NewSchoolBest = schoolBest;
+        TestSession().LastAttempt.NewPersonalBest = personalBest;
 
         const AttemptOutcome o = AppCalls::Evaluate();
         QCOMPARE(AttemptOutcome::MessageText(o.Record), text);
@@ -220,7 +220,13 @@ private slots:
         TestSchool().Results.BanWindowCount(level, 7) = overdoing ? 3 : 2;
         TestSchool().Results.JudgeCount(level, 7) = 3;
         TestSchool().Results.JudgePoints(level, 7) = passed ? 20 : 19;
-        TestSession().FinalLevelCleared = finalCleared ? 1 : 0;
+        if (!finalLevel) {
+            // The final level, 3, passed or not by its own tables.
+            TestSchool().Criteria[3].ClearPoints = 20;
+            TestSchool().Criteria[3].ClearCount = 2;
+            TestSchool().Results.JudgeCount(3, 7) = 2;
+            TestSchool().Results.JudgePoints(3, 7) = finalCleared ? 20 : 19;
+        }
         QCOMPARE(AppCalls::DecideAfterPause(), decision);
     }
 
@@ -249,7 +255,7 @@ private slots:
         SetUp(level, 60, 90, 1.0f, 30);
         TestSchool().Results.JudgeCount(level, 7) = 2;
         TestSchool().Results.JudgePoints(level, 7) = judgePoints;
-        TestSession().AlreadyPassed = alreadyPassed;
+        TestSession().LastAttempt.PassedBefore = alreadyPassed;
         if (unreachableLevel)
             TestSchool().Criteria[unreachableLevel].ClearCount = 9999;
         const AttemptOutcome o = AppCalls::Evaluate();

@@ -651,7 +651,6 @@ private slots:
         QCOMPARE(m.MinutesFigure(), QStringLiteral("12"));
         QCOMPARE(m.TodayFigure(), today);
         QCOMPARE(m.ThisLevelFigure(), thisLevel);
-        QCOMPARE(TestSession().TodayTotal, qint16(level == 1 ? 0 : 5));
         QCOMPARE(m.SecondsFigure(), QStringLiteral("0"));
         QCOMPARE(TestSession().ProblemsPerAttempt, qint16(10));
         QCOMPARE(m.RemainingFigure(), QStringLiteral("6"));

@@ -5,6 +5,7 @@
 #include "menu/LevelMenuPresenter.h"
 #include "records/ScoreRecord.h"
 #include "support/AppCalls.h"
+#include "support/MenuSchool.h"
 #include "support/ManualClock.h"
 #include "support/TestInstallation.h"
 #include "support/TestScopes.h"
@@ -15,21 +16,10 @@
 Q_DECLARE_METATYPE(std::vector<GraphPresenter::PrintOutcome>)
 
 namespace {
-// Thursday 10 December 2026, 10:00.
-const QDateTime Now(QDate(2026, 12, 10), QTime(10, 0, 0));
-const int Levels = 7;
+using MenuSchool::Now;
+using MenuSchool::Record;
+const int Levels = MenuSchool::GraphLevels;
 const QSizeF Screen(1000, 900);
-
-ScoreRecord Record(int pupil, int level, int seconds, int daysAgo)
-{
-    ScoreRecord r;
-    r.Date = OleDate::FromDate(Now.date()) - daysAgo;
-    r.TimeOfDay = 0.375;
-    r.Pupil = qint16(pupil);
-    r.Level = qint16(level);
-    r.Seconds = seconds;
-    return r;
-}
 
 GraphPresenter::PrintOutcome Printed(const QString& where) { return {true, where, QString()}; }
 GraphPresenter::PrintOutcome Failed(const QString& error) { return {false, QString(), error}; }
@@ -74,31 +64,8 @@ class TestGraphPresenter : public QObject {
 private slots:
     void init()
     {
-        ResetTestScopes();
-        TestEnv().TheClock = &Clock;
-        TestEnv().Wait = [](int) {};
         Inst = std::make_unique<TestInstallation>();
-        Inst->WriteAll();
-        Inst->ApplyTo(TestSchool());
-        Inst->WriteUniformCriteria(Levels);
-        Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2015,0,0,佐藤花子,0,,\n3,2014,0,0,鈴木一郎,0,,\n"
-                                         "4,1980,0,0,先生,0,,\n"));
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
-        TestSchool().Catalogue.Build();
-        for (int l = 4; l <= Levels; ++l) {
-            TestSchool().Catalogue.LevelName[std::size_t(l)] = QStringLiteral("レベル%1").arg(l);
-            TestSchool().Catalogue.LevelInUse[std::size_t(l)] = true;
-        }
-        TestSchool().Catalogue.LevelCount = Levels;
-        TestSchool().Catalogue.FinalLevel = Levels;
-        AppCalls::LoadPassCriteria(Levels);
-        QVERIFY(AppCalls::LoadRoster());
-        TestSession().CurrentPupil = 1;
-        TestSession().CurrentPupilName = QStringLiteral("山田太郎");
-        TestSession().CurrentGradeLabel = QStringLiteral("小５");
-        TestSession().GradeFilterText = QStringLiteral("全学年");
-        AppCalls::WriteScoreRecords({Record(1, 1, 50, 3), Record(2, 1, 40, 3), Record(1, 1, 45, 2), Record(1, 1, 48, 1),
-                                     Record(1, 2, 70, 2), Record(2, 2, 30, 1), Record(3, 5, 20, 1)});
+        QVERIFY(MenuSchool::GraphLevelsWithAttempts(*Inst, Clock));
     }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 #include "menu/LevelMenuPresenter.h"
 #include "records/ScoreRecord.h"
 #include "support/AppCalls.h"
+#include "support/MenuSchool.h"
 #include "support/ManualClock.h"
 #include "support/TestInstallation.h"
 #include "support/TestScopes.h"
@@ -98,26 +99,8 @@ class TestLevelMenuPresenter : public QObject {
 private slots:
     void init()
     {
-        ResetTestScopes();
-        TestEnv().TheClock = &Clock;
-        TestEnv().Wait = [](int) {};
         Inst = std::make_unique<TestInstallation>();
-        Inst->WriteAll();
-        Inst->ApplyTo(TestSchool());
-        // Level 1: target 60 s, 2 attempts and 20 points to pass, barred at 3 attempts in 7 days.
-        // Level 3, the final one: 5 attempts and 100 points.
-        Inst->WriteCriteria(QStringLiteral("60,90,20,2,1,3,0,7,7,,,\n60,90,9999,5,1.5,0,0,7,7,,,\n60,90,100,5,1,0,0,7,7,,,\n"));
-        Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2015,0,0,佐藤花子,0,,\n3,2014,0,0,鈴木一郎,0,,\n"));
-        AppCalls::LoadPassCriteria();
-        QVERIFY(AppCalls::LoadRoster());
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
-        TestSchool().Catalogue.Build();
-        TestSession().CurrentPupil = 1;
-        TestSession().CurrentPupilName = QStringLiteral("山田太郎            ");
-        TestSession().CurrentGradeLabel = QStringLiteral("小５");
-        TestSession().GradeFilterText = QStringLiteral("全学年");
-        TestSchool().SchoolName = QStringLiteral("テスト小学校");
-        TestSession().LoginTime = 10 * 3600 - 20 * 60;
+        QVERIFY(MenuSchool::ThreeLevels(*Inst, Clock));
     }
     void cleanup()
     {
@@ -201,11 +184,11 @@ private slots:
         QCOMPARE(Column(level).AllTimeTotals, allTimeTotals);
         QCOMPARE(Column(level).JudgeWindow, judgeWindow);
         QCOMPARE(Column(level).Targets, targets);
-        QCOMPARE(TestSession().TodayTotal, qint16(attemptsToday));
+        QCOMPARE(TestSchool().Results.TodayTotal(TestSession().CurrentPupil), qint16(attemptsToday));
     }
 
     // Which levels start and which are barred for overdoing; a pass of the final level lifts the
-    // bars, and the session learns of it.
+    // bars.
     void starts_data()
     {
         QTest::addColumn<QList<ScoreRecord>>("records");
@@ -235,7 +218,7 @@ private slots:
             if (Column(i).Barred)
                 QCOMPARE(Column(i).MarkText, QStringLiteral("やりすぎ禁止"));
         QCOMPARE(Menu->FirstStartingLevel(), firstStarting);
-        QCOMPARE(TestSession().FinalLevelCleared, qint16(finalCleared ? 1 : 0));
+        QCOMPARE(AppCalls::Passed(3, TestSession().CurrentPupil), finalCleared);
 
         // A barred level starts neither from its button nor from its name.
         QSignalSpy started(Menu.get(), &LevelMenuPresenter::LevelChosen);

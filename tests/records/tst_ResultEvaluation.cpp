@@ -222,14 +222,14 @@ private slots:
         };
         int appended = 4;
         for (const Step& step : steps) {
-            TestSession().NewPersonalBest = false;
-            TestSession().NewSchoolBest = false;
-            TestSession().AlreadyPassed = false;
+            TestSession().LastAttempt.NewPersonalBest = false;
+            TestSession().LastAttempt.NewSchoolBest = false;
+            TestSession().LastAttempt.PassedBefore = false;
             TestSession().RecordedSeconds = step.seconds;
             AppCalls::RecordAttempt(1);
-            QCOMPARE(TestSession().AlreadyPassed, true);
-            QCOMPARE(TestSession().NewPersonalBest, step.personal);
-            QCOMPARE(TestSession().NewSchoolBest, step.school);
+            QCOMPARE(TestSession().LastAttempt.PassedBefore, true);
+            QCOMPARE(TestSession().LastAttempt.NewPersonalBest, step.personal);
+            QCOMPARE(TestSession().LastAttempt.NewSchoolBest, step.school);
             QCOMPARE(TestSchool().Scores.BestSeconds(1, 5), std::min(step.seconds, TestSchool().Scores.BestSeconds(1, 5)));
             QCOMPARE(AppCalls::File().RecordCount(), ++appended);
             QCOMPARE(AppCalls::File().ReadRecord(appended).Seconds, step.seconds);
@@ -239,12 +239,12 @@ private slots:
         // A pupil who has done nothing yet: not passed, and any time is a personal best.
         TestSession().CurrentPupil = 7;
         TestSession().RecordedSeconds = 500;
-        TestSession().NewPersonalBest = false;
-        TestSession().NewSchoolBest = false;
+        TestSession().LastAttempt.NewPersonalBest = false;
+        TestSession().LastAttempt.NewSchoolBest = false;
         AppCalls::RecordAttempt(1);
-        QCOMPARE(TestSession().AlreadyPassed, false);
-        QCOMPARE(TestSession().NewPersonalBest, true);
-        QCOMPARE(TestSession().NewSchoolBest, false);
+        QCOMPARE(TestSession().LastAttempt.PassedBefore, false);
+        QCOMPARE(TestSession().LastAttempt.NewPersonalBest, true);
+        QCOMPARE(TestSession().LastAttempt.NewSchoolBest, false);
 
         // The rebuild after recording includes every attempt just made.
         AppCalls::ComputeResultTables();

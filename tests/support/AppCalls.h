@@ -1,6 +1,7 @@
 #pragma once
 // The program's routines called on the test's school, session and environment, as the screens and
 // the screen flow call them, so that a test can set them up and run one routine on them.
+#include "attempt_end/AttemptRecorder.h"
 #include "base/Clock.h"
 #include "records/PassCriteriaFile.h"
 #include "records/ResultEvaluation.h"
@@ -50,10 +51,8 @@ inline void RecordAttempt(int level)
 {
     ScoreRecord record = CurrentAttempt();
     record.Level = qint16(level);
-    const ResultEvaluation::Recorded r = ResultEvaluation::RecordAttempt(File(), record, TestSchool().Criteria, TestSchool().Results, TestSchool().Scores);
-    TestSession().AlreadyPassed = r.AlreadyPassed;
-    TestSession().NewPersonalBest = TestSession().NewPersonalBest || r.NewPersonalBest;
-    TestSession().NewSchoolBest = TestSession().NewSchoolBest || r.NewSchoolBest;
+    TestSession().LastAttempt = AttemptRecorder::Record(
+        {File(), &TestSchool().Criteria, &TestSchool().Results, &TestSchool().Scores, std::nullopt}, record);
 }
 
 inline bool Passed(int level, int pupil) { return ResultEvaluation::Passed(TestSchool().Criteria, TestSchool().Results, level, pupil); }
@@ -62,11 +61,12 @@ inline bool Overdoing(int level, int pupil)
     return ResultEvaluation::Overdoing(TestSchool().Criteria, TestSchool().Results, level, pupil);
 }
 
-inline AttemptOutcome Evaluate() { return AttemptOutcome::Evaluate(StateViews::OutcomeFacts(TestSchool(), TestSession())); }
-inline AttemptOutcome::AfterPause DecideAfterPause()
+inline AttemptOutcome::Facts OutcomeFacts()
 {
-    return AttemptOutcome::DecideAfterPause(StateViews::OutcomeFacts(TestSchool(), TestSession()));
+    return AttemptEndPresenter::FactsOf(StateViews::AttemptEndInputs(TestSchool(), TestSession(), TestEnv()));
 }
+inline AttemptOutcome Evaluate() { return AttemptOutcome::Evaluate(OutcomeFacts()); }
+inline AttemptOutcome::AfterPause DecideAfterPause() { return AttemptOutcome::DecideAfterPause(OutcomeFacts()); }
 
 // The criteria with a row for each of the `requiredLevels` first levels (the menu offers three).
 inline void LoadPassCriteria(int requiredLevels = 3)

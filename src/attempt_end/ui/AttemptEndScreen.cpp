@@ -34,11 +34,25 @@ void Bold(QWidget* widget)
 } // namespace
 
 AttemptEndScreen::AttemptEndScreen(School& school, Session& session, Environment& env, QWidget* parent)
-    : ScaledForm(parent), TheSchool(school), TheSession(session), Env(env)
+    : ScaledForm(parent), TheSchool(school), TheSession(session), Env(env),
+      ThePresenter([this] { return StateViews::AttemptEndInputs(TheSchool, TheSession, Env); })
 {
     Windowed = env.Windowed;
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
+    connect(&ThePresenter, &AttemptEndPresenter::Changed, this, &AttemptEndScreen::Render);
+    connect(&ThePresenter, &AttemptEndPresenter::ShowNow, this, [this] {
+        // Pending events may close the screen (a fatal error elsewhere); then the rest is left undone.
+        QPointer<AttemptEndScreen> self(this);
+        QCoreApplication::processEvents();
+        if (self && !self->isVisible())
+            self->ThePresenter.Abandon();
+    });
+    connect(&ThePresenter, &AttemptEndPresenter::PauseStarted, HalfSecondTimer, qOverload<int>(&QTimer::start));
+    connect(&ThePresenter, &AttemptEndPresenter::Activated, this, &AttemptEndScreen::Activated);
+    connect(&ThePresenter, &AttemptEndPresenter::MenuChosen, this, &AttemptEndScreen::MenuChosen);
+    connect(&ThePresenter, &AttemptEndPresenter::RetryChosen, this, &AttemptEndScreen::RetryChosen);
+    connect(&ThePresenter, &AttemptEndPresenter::FatalErrorRaised, this, &AttemptEndScreen::FatalErrorRaised);
 }
 
 QLabel* AttemptEndScreen::AddLine(const char* name, int left, int top, int width, int height, double pointSize,
@@ -88,20 +102,19 @@ void AttemptEndScreen::BuildControls()
     PassLine = AddLine("PassLine", 900, 8400, 13560, 1050, 32, Qt::AlignCenter);
     Bold(PassLine);
     SetTextColour(PassLine, QColor(30, 130, 60));
-    PassLine->setText(AttemptOutcome::PassText);
     PassLine->hide();
 
     MenuButton = new QPushButton(QStringLiteral("メニューへ"), this);
     MenuButton->setObjectName(QStringLiteral("MenuButton"));
     Place(MenuButton, 2880, 9900, 4320, 1260, 24);
     MenuButton->hide();
-    connect(MenuButton, &QPushButton::clicked, this, [this] { OnMenuChosen(); });
+    connect(MenuButton, &QPushButton::clicked, &ThePresenter, &AttemptEndPresenter::ChooseMenu);
 
     RetryButton = new QPushButton(QStringLiteral("もう一度"), this);
     RetryButton->setObjectName(QStringLiteral("RetryButton"));
     Place(RetryButton, 8160, 9900, 4320, 1260, 24);
     RetryButton->hide();
-    connect(RetryButton, &QPushButton::clicked, this, [this] { OnRetryChosen(); });
+    connect(RetryButton, &QPushButton::clicked, &ThePresenter, &AttemptEndPresenter::ChooseRetry);
 
     // Over the result lines while it is shown.
     FinalPicture = new FinalLevelPicture(AttemptOutcome::FinalLevelText, this);
@@ -113,7 +126,10 @@ void AttemptEndScreen::BuildControls()
     HalfSecondTimer = new QTimer(this);
     HalfSecondTimer->setObjectName(QStringLiteral("Timer1"));
     HalfSecondTimer->setSingleShot(true);
-    connect(HalfSecondTimer, &QTimer::timeout, this, [this] { OfferWaysOn(); });
+    connect(HalfSecondTimer, &QTimer::timeout, this, [this] {
+        HalfSecondTimer->stop();
+        ThePresenter.EndPause();
+    });
 }
 
 void AttemptEndScreen::showEvent(QShowEvent* event)
@@ -132,7 +148,7 @@ void AttemptEndScreen::changeEvent(QEvent* event)
         return;
     if (!isActiveWindow()) {
         LeftActive = true;
-    } else if (LeftActive && !Running) {
+    } else if (LeftActive && !ThePresenter.IsActivating()) {
         LeftActive = false;
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
@@ -157,119 +173,36 @@ void AttemptEndScreen::keyPressEvent(QKeyEvent* event)
 
 void AttemptEndScreen::ShowOutcome()
 {
-    if (Running)
-        return;
-    Running = true;
     HasRun = true;
-    QPointer<AttemptEndScreen> self(this);
-    // Pending events may close the screen (a fatal error elsewhere); then the rest is left undone.
-    auto processEvents = [&self] {
-        QCoreApplication::processEvents();
-        return self && self->isVisible();
-    };
-    auto finish = [&self] {
-        if (self) {
-            self->Running = false;
-            emit self->Activated();
-        }
-    };
-
-    try {
-        StateViews::ComputeResultTables(TheSchool, TheSession, Env);
-    } catch (const FatalError& e) {
-        emit FatalErrorRaised(e.Message);
-        finish();
-        return;
-    }
-    const AttemptOutcome outcome = AttemptOutcome::Evaluate(StateViews::OutcomeFacts(TheSchool, TheSession));
-    RecordingNote->setText(TheSession.RecordingNote);
-    RecordingNote->setVisible(!TheSession.RecordingNote.isEmpty());
-
-    if (outcome.Passed) {
-        PassLine->setText(AttemptOutcome::PassText);
-        PassLine->show();
-        if (outcome.ShowFinalPicture) {
-            FinalPicture->show();
-            FinalPicture->raise();
-        }
-    }
-    if (!processEvents())
-        return finish();
-    HalfSecondTimer->start(PauseMs);
-
-    PointsLine->setText(outcome.PointsText);
-    TimeLine->setText(outcome.TimeText);
-    PupilLine->setText(outcome.PupilText);
-    TitleLine->setText(outcome.TitleText);
-    LevelLine->setText(outcome.LevelText);
-    TodayLevelLine->setText(outcome.TodayLevelText);
-    TheSession.TodayTotal = outcome.TodayTotal;
-    TodayTotalLine->setText(outcome.TodayTotalText);
-
-    if (!processEvents())
-        return finish();
-    const QString message = AttemptOutcome::MessageText(outcome.Record);
-    MessageLine->setText(message);
-    MessageLine->setVisible(!message.isEmpty());
-    const auto play = [this](AttemptOutcome::Cue cue) {
-        if (Env.Cues)
-            AttemptOutcome::Play(cue, *Env.Cues);
-    };
-    if (outcome.Record == AttemptOutcome::Message::None) {
-        play(outcome.RecordCue);
-    } else if (outcome.RecordCue != AttemptOutcome::Cue::None) {
-        if (!processEvents())
-            return finish();
-        play(outcome.RecordCue);
-        if (!processEvents())
-            return finish();
-    }
-
-    if (outcome.FinalLevel && outcome.Passed) {
-        if (outcome.PlayPassCue && Env.Cues)
-            Env.Cues->Pass();
-    } else {
-        FinalPicture->hide();
-    }
-
-    TheSession.NewPersonalBest = false;
-    TheSession.NewSchoolBest = false;
-    if (!processEvents())
-        return finish();
-    finish();
+    ThePresenter.Activate();
 }
 
-void AttemptEndScreen::OfferWaysOn()
+void AttemptEndScreen::Render()
 {
-    FinalPicture->hide();
-    MenuButton->show();
-    MenuButton->setFocus();
-    HalfSecondTimer->stop();
-    switch (AttemptOutcome::DecideAfterPause(StateViews::OutcomeFacts(TheSchool, TheSession))) {
-    case AttemptOutcome::AfterPause::OfferRetry:
-        RetryButton->show();
-        break;
-    case AttemptOutcome::AfterPause::OfferRetryWithoutPassLine:
-        PassLine->clear();
-        PassLine->hide();
-        RetryButton->show();
-        break;
-    case AttemptOutcome::AfterPause::SuggestNextLevel:
-        PassLine->setText(AttemptOutcome::NextLevelText);
-        PassLine->show();
-        RetryButton->hide();
-        break;
+    const AttemptEndPresenter::Screen& s = ThePresenter.Shown();
+    TitleLine->setText(s.Title);
+    LevelLine->setText(s.Level);
+    PupilLine->setText(s.Pupil);
+    TimeLine->setText(s.Time);
+    PointsLine->setText(s.Points);
+    TodayTotalLine->setText(s.TodayTotal);
+    TodayLevelLine->setText(s.TodayLevel);
+    RecordingNote->setText(s.Note);
+    RecordingNote->setVisible(!s.Note.isEmpty());
+    MessageLine->setText(s.Message);
+    MessageLine->setVisible(!s.Message.isEmpty());
+    PassLine->setText(s.PassLine);
+    PassLine->setVisible(s.PassLineShown);
+    if (s.FinalPictureShown && FinalPicture->isHidden()) {
+        FinalPicture->show();
+        FinalPicture->raise();
     }
-}
-
-void AttemptEndScreen::OnMenuChosen()
-{
-    MenuButton->setEnabled(false);
-    emit MenuChosen();
-}
-
-void AttemptEndScreen::OnRetryChosen()
-{
-    MenuButton->setEnabled(false);
-    emit RetryChosen();
+    FinalPicture->setVisible(s.FinalPictureShown);
+    MenuButton->setVisible(s.MenuShown);
+    MenuButton->setEnabled(s.MenuEnabled);
+    RetryButton->setVisible(s.RetryShown);
+    if (s.MenuFocusRequests != MenuFocusRequests) {
+        MenuFocusRequests = s.MenuFocusRequests;
+        MenuButton->setFocus();
+    }
 }

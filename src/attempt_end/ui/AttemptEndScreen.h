@@ -1,4 +1,5 @@
 #pragma once
+#include "attempt_end/AttemptEndPresenter.h"
 #include "base/ui/ScaledForm.h"
 
 struct Environment;
@@ -13,7 +14,7 @@ class QTimer;
 
 // The attempt end screen: the time and points of the attempt just recorded, a record message with
 // its sound, whether the level is passed, and after a short pause the ways on: back to the level
-// menu or another attempt on the same level.
+// menu or another attempt on the same level. It renders AttemptEndPresenter.
 class AttemptEndScreen : public ScaledForm {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
     // Rebuilds the result tables and shows the outcome; runs when the screen is first shown and
     // whenever it becomes the active window again.
     void ShowOutcome();
+    const AttemptEndPresenter& Presenter() const { return ThePresenter; }
 
 signals:
     // One run of ShowOutcome has finished (or stopped at a fatal error).
@@ -44,18 +46,17 @@ private:
     Session& TheSession;
     Environment& Env;
 
+    AttemptEndPresenter ThePresenter;
+
     void BuildControls();
-    // The pause is over: the ways on.
-    void OfferWaysOn();
-    void OnMenuChosen();
-    void OnRetryChosen();
+    void Render();
     QLabel* AddLine(const char* name, int left, int top, int width, int height, double pointSize,
                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
     bool Shown = false;
     bool HasRun = false;
-    bool Running = false;
     bool LeftActive = false;
+    quint64 MenuFocusRequests = 0;
 
     AttemptEndBackground* Background = nullptr;
     QLabel* TitleLine = nullptr;

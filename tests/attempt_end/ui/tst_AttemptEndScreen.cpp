@@ -189,9 +189,8 @@ private slots:
         QCOMPARE(Player.Played, Files(played));
         QTEST(Line("TodayTotalLine")->text(), "todayTotal");
         QTEST(Line("TodayLevelLine")->text(), "todayLevel");
-        QCOMPARE(QString::number(TestSession().TodayTotal), Line("TodayTotalLine")->text().mid(1).section(u'回', 0, 0));
-        QVERIFY(!TestSession().NewPersonalBest);
-        QVERIFY(!TestSession().NewSchoolBest);
+        QVERIFY(!TestSession().LastAttempt.NewPersonalBest);
+        QVERIFY(!TestSession().LastAttempt.NewSchoolBest);
         QVERIFY(Line("PassLine")->isHidden());
         QVERIFY(Screen->findChild<QWidget*>("FinalLevelPicture")->isHidden());
         QVERIFY(Fatals.isEmpty());
@@ -235,7 +234,7 @@ private slots:
         for (int i = 0; i < earlier; ++i)
             AddScore(Pupil, 3, 30);
         Attempt(3, 30); // equal to the earlier ones: no new best after them
-        QCOMPARE(TestSession().AlreadyPassed, earlier >= 2);
+        QCOMPARE(TestSession().LastAttempt.PassedBefore, earlier >= 2);
         Open();
         auto* finalPicture = Screen->findChild<QWidget*>("FinalLevelPicture");
         auto* timer = Screen->findChild<QTimer*>("Timer1");
@@ -285,7 +284,9 @@ private slots:
         TestSchool().Criteria[level].BanCount = CriteriaValue::FromNumber(3);
         for (int i = 0; i < earlier; ++i)
             AddScore(Pupil, qint16(level), 30);
-        TestSession().FinalLevelCleared = qint16(finalCleared);
+        // The final level, 3, passed with two attempts of 30 s.
+        for (int i = 0; i < 2 * finalCleared; ++i)
+            AddScore(Pupil, 3, 30);
         Attempt(level, 30);
         Open();
         WaitForButtons();
@@ -410,7 +411,7 @@ private slots:
         TestSchool().Catalogue.LevelName[1] = QStringLiteral("レベル４－２");
         TestSchool().Criteria[1].PointRate = 1.25f;
         Attempt(1, 0);
-        TestSession().NewSchoolBest = true;
+        TestSession().LastAttempt.NewSchoolBest = true;
         Open();
         Screen->resize(size);
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "records/ScoreRecord.h"
 #include "support/TestScopes.h"
 #include "support/AppCalls.h"
+#include "support/MenuSchool.h"
 #include "support/ManualClock.h"
 #include "support/MessageWatch.h"
 #include "support/ScriptedRandom.h"
@@ -27,20 +28,9 @@
 #include <QtTest>
 
 namespace {
-// Thursday 10 December 2026, 10:00.
-const QDateTime Now(QDate(2026, 12, 10), QTime(10, 0, 0));
-const int Levels = 7;
-
-ScoreRecord Record(int pupil, int level, int seconds, int daysAgo)
-{
-    ScoreRecord r;
-    r.Date = OleDate::FromDate(Now.date()) - daysAgo;
-    r.TimeOfDay = 0.375;
-    r.Pupil = qint16(pupil);
-    r.Level = qint16(level);
-    r.Seconds = seconds;
-    return r;
-}
+using MenuSchool::Now;
+using MenuSchool::Record;
+const int Levels = MenuSchool::GraphLevels;
 
 bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
 bool IsBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; }
@@ -129,35 +119,10 @@ private slots:
 
     void init()
     {
-        ResetTestScopes();
-        TestEnv().TheClock = &Clock;
-        TestEnv().Random = &Random;
-        TestEnv().Wait = [](int) {};
         Inst = std::make_unique<TestInstallation>();
-        Inst->WriteAll();
-        Inst->ApplyTo(TestSchool());
-        Inst->WriteUniformCriteria(Levels);
-        Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2015,0,0,佐藤花子,0,,\n3,2014,0,0,鈴木一郎,0,,\n"
-                                         "4,1980,0,0,先生,0,,\n"));
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
-        TestSchool().Catalogue.Build();
-        // A menu of seven levels, so that printing them all takes three pages.
-        for (int l = 4; l <= Levels; ++l) {
-            TestSchool().Catalogue.LevelName[l] = QStringLiteral("レベル%1").arg(l);
-            TestSchool().Catalogue.LevelInUse[l] = true;
-        }
-        TestSchool().Catalogue.LevelCount = Levels;
-        TestSchool().Catalogue.FinalLevel = Levels;
-        AppCalls::LoadPassCriteria(Levels);
-        QVERIFY(AppCalls::LoadRoster());
-        TestSession().CurrentPupil = 1;
-        TestSession().CurrentPupilName = QStringLiteral("山田太郎");
-        TestSession().CurrentGradeLabel = QStringLiteral("小５");
-        TestSession().GradeFilterText = QStringLiteral("全学年");
-        TestSchool().SchoolName = QStringLiteral("テスト小学校");
+        QVERIFY(MenuSchool::GraphLevelsWithAttempts(*Inst, Clock));
+        TestEnv().Random = &Random;
         TestEnv().Windowed = true;
-        AppCalls::WriteScoreRecords({Record(1, 1, 50, 3), Record(2, 1, 40, 3), Record(1, 1, 45, 2), Record(1, 1, 48, 1),
-                     Record(1, 2, 70, 2), Record(2, 2, 30, 1), Record(3, 5, 20, 1)});
     }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 #include "records/ScoreRecord.h"
 #include "support/TestScopes.h"
 #include "support/AppCalls.h"
+#include "support/MenuSchool.h"
 #include "support/ManualClock.h"
 #include "support/MessageWatch.h"
 #include "support/ScriptedRandom.h"
@@ -72,26 +73,9 @@ class TestLevelMenu : public QObject {
 private slots:
     void init()
     {
-        ResetTestScopes();
-        TestEnv().TheClock = &Clock;
-        TestEnv().Random = &Random;
-        TestEnv().Wait = [](int) {};
         Inst = std::make_unique<TestInstallation>();
-        Inst->WriteAll();
-        Inst->ApplyTo(TestSchool());
-        // Level 1: target 60 s, 2 attempts and 20 points to pass, barred at 3 attempts in 7 days.
-        Inst->WriteCriteria(QStringLiteral("60,90,20,2,1,3,0,7,7,,,\n60,90,9999,5,1.5,0,0,7,7,,,\n60,90,100,5,1,0,0,7,7,,,\n"));
-        Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2015,0,0,佐藤花子,0,,\n3,2014,0,0,鈴木一郎,0,,\n"));
-        AppCalls::LoadPassCriteria();
-        QVERIFY(AppCalls::LoadRoster());
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
-        TestSchool().Catalogue.Build();
-        TestSession().CurrentPupil = 1;
-        TestSession().CurrentPupilName = QStringLiteral("山田太郎            ");
-        TestSession().CurrentGradeLabel = QStringLiteral("小５");
-        TestSession().GradeFilterText = QStringLiteral("全学年");
-        TestSchool().SchoolName = QStringLiteral("テスト小学校");
-        TestSession().LoginTime = 10 * 3600 - 20 * 60;
+        QVERIFY(MenuSchool::ThreeLevels(*Inst, Clock));
+        TestEnv().Random = &Random;
         TestEnv().Windowed = true;
     }
     void cleanup()
