@@ -5,6 +5,7 @@
 #include "menu/ResultLists.h"
 #include "records/PendingAttempts.h"
 #include "records/ScoreFile.h"
+#include "roster/NameScreenPresenter.h"
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,10 @@ ResultLists::Inputs ListInputs(const School& school, const Session& session, con
 // sign-in, the clock and printer, and the score file read through Scores and the queue; it tells the
 // session the pupil's total today and whether the final level is passed.
 LevelMenuPresenter::Inputs MenuInputs(School& school, Session& session, const Environment& env);
+// What the name screen works from: the school's roster and result tables, the roster settings, the
+// clock and the program's place; it seeds the random draw and tells the session the grade chosen
+// and the pupil who signed in.
+NameScreenPresenter::Inputs NameScreenInputs(School& school, Session& session, const Environment& env);
 // The attempt just recorded, for the attempt end screen.
 AttemptOutcome::Facts OutcomeFacts(const School& school, const Session& session);
 // This PC's queue of attempts for the data folder; none when the state names no queue folder.

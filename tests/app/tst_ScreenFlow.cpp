@@ -326,7 +326,7 @@ private slots:
         QVERIFY(screen);
         QVERIFY(QTest::qWaitForWindowExposed(screen));
         QTest::mouseClick(screen->findChild<QRadioButton*>("Option1_3"), Qt::LeftButton);
-        QCOMPARE(screen->NameListMode, 3);
+        QCOMPARE(screen->Presenter().Totals(), NameTotals::AllTimePointsAndCount);
         bool seen = false;
         QPoint offCentre;
         // The dialog runs its own event loop: look for it from a timer until it is up.
@@ -344,7 +344,7 @@ private slots:
         QTest::mouseClick(screen->findChild<QLabel*>("Label4"), Qt::LeftButton);
         QVERIFY(seen);
         QVERIFY2(std::abs(offCentre.x()) <= 2 && std::abs(offCentre.y()) <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
-        QTRY_COMPARE(screen->NameListMode, 1);
+        QTRY_COMPARE(screen->Presenter().Totals(), NameTotals::PointsTodayAndAllTime);
     }
 
     // Without a hook the message is shown, every screen closes and the event loop ends with status 1.
