@@ -148,6 +148,11 @@ void ScreenFlow::ShowNameSelection()
 {
     auto* screen = new NameScreen(TheSchool, TheSession, Env);
     Names = screen;
+    if (!screen->OpeningFailure().isEmpty()) {
+        // The score file could not be read for the list: no pupil works on tables without it.
+        Fatal(screen->OpeningFailure());
+        return;
+    }
     connect(screen, &NameScreen::FatalErrorRaised, this, &ScreenFlow::Fatal);
     connect(screen, &NameScreen::PupilSignedIn, this, [this] {
         FlushPendingAttempts();

@@ -37,19 +37,32 @@ QString NameList::AllPointsColumn(qint64 n)
     return n == 0 ? QStringLiteral("       ") : RightAligned(n, 7);
 }
 
-QString NameList::HiddenRow(const RosterEntry& entry, int gradeIndex, int mode, qint64 todayCount,
+QString NameList::HiddenRow(const RosterEntry& entry, int gradeIndex, NameTotals totals, qint64 todayCount,
                             qint64 todayPoints, qint64 allCount, qint64 allPoints)
 {
     QString first;
     QString second;
-    switch (mode) {
-    case 0: first = TodayCountColumn(todayCount); second = AllCountColumn(allCount); break;
-    case 1: first = TodayPointsColumn(todayPoints); second = AllPointsColumn(allPoints); break;
-    case 2: first = TodayPointsColumn(todayPoints); second = TodayCountColumn(todayCount); break;
-    case 3: first = AllPointsColumn(allPoints); second = AllCountColumn(allCount); break;
-    default: return {};
+    switch (totals) {
+    case NameTotals::CountsTodayAndAllTime:
+        first = TodayCountColumn(todayCount);
+        second = AllCountColumn(allCount);
+        break;
+    case NameTotals::PointsTodayAndAllTime:
+        first = TodayPointsColumn(todayPoints);
+        second = AllPointsColumn(allPoints);
+        break;
+    case NameTotals::TodayPointsAndCount:
+        first = TodayPointsColumn(todayPoints);
+        second = TodayCountColumn(todayCount);
+        break;
+    case NameTotals::AllTimePointsAndCount:
+        first = AllPointsColumn(allPoints);
+        second = AllCountColumn(allCount);
+        break;
+    default:
+        return {};
     }
-    const int k = (gradeIndex <= 0 && mode != 1) ? 11 : 9;
+    const int k = (gradeIndex <= 0 && totals != NameTotals::PointsTodayAndAllTime) ? 11 : 9;
     const QString grade = RosterFile::RowGradeText(gradeIndex);
     QString name = RosterFile::TrimBlanks(entry.Name);
     // A long name is cut so that the totals still start in the same column.
@@ -72,7 +85,7 @@ QString NameList::HiddenRow(const RosterEntry& entry, int gradeIndex, int mode, 
     return row;
 }
 
-void NameList::Build(const RosterTables& r, const ResultTables& t, int mode)
+void NameList::Build(const RosterTables& r, const ResultTables& t, NameTotals totals)
 {
     SchoolYear = r.SchoolYear;
     SortedRows.clear();
@@ -88,7 +101,7 @@ void NameList::Build(const RosterTables& r, const ResultTables& t, int mode)
             allCount += t.AttemptCount(level, n);
             allPoints += t.TotalPoints(level, n);
         }
-        const QString text = HiddenRow(e, RosterFile::GradeIndex(e.RefYear, SchoolYear), mode,
+        const QString text = HiddenRow(e, RosterFile::GradeIndex(e.RefYear, SchoolYear), totals,
                                        t.TodayTotal(n), todayPoints, allCount, allPoints);
         if (text.isEmpty())
             continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include "roster/NameTotals.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -13,7 +14,6 @@ struct RosterTables;
 class NameList {
 public:
     static const QString DashRow; // "－－－－－－", VisibleTexts row 0: no name chosen
-    static constexpr int ModeCount = 4;
 
     // The four total columns, fixed width whether the sum is 0 or not.
     static QString TodayCountColumn(qint64 n);
@@ -21,12 +21,12 @@ public:
     static QString AllCountColumn(qint64 n);
     static QString AllPointsColumn(qint64 n);
 
-    // Hidden row of one pupil; empty for a mode outside 0–3.
-    static QString HiddenRow(const RosterEntry& entry, int gradeIndex, int mode, qint64 todayCount,
+    // Hidden row of one pupil; empty for a value outside the four options.
+    static QString HiddenRow(const RosterEntry& entry, int gradeIndex, NameTotals totals, qint64 todayCount,
                              qint64 todayPoints, qint64 allCount, qint64 allPoints);
 
     // Builds the hidden rows of the listed pupils of `roster` with their totals from `results`.
-    void Build(const RosterTables& roster, const ResultTables& results, int mode);
+    void Build(const RosterTables& roster, const ResultTables& results, NameTotals totals);
     // Visible rows and their pupil texts for `selectorText`, from the hidden rows read backwards.
     void Select(const QString& selectorText);
 

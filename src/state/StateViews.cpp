@@ -1,6 +1,7 @@
 #include "state/StateViews.h"
 #include "base/Clock.h"
 #include "records/ResultEvaluation.h"
+#include "setup/StartupInfo.h"
 #include "state/Environment.h"
 #include "state/School.h"
 #include "state/Session.h"
@@ -70,6 +71,30 @@ LevelMenuPresenter::Inputs StateViews::MenuInputs(School& school, Session& sessi
     in.GradeFilterText = session.GradeFilterText;
     in.ReloadResults = [&school, &session, &env] { ComputeResultTables(school, session, env); };
     in.LastRecords = [&school, &session, &env](qint64 count) { return LastRecords(school, session, env, count); };
+    return in;
+}
+
+NameScreenPresenter::Inputs StateViews::NameScreenInputs(School& school, Session& session, const Environment& env)
+{
+    NameScreenPresenter::Inputs in;
+    in.Roster = &school.Roster;
+    in.Results = &school.Results;
+    in.TheClock = env.TheClock;
+    in.DataRoot = school.DataRoot;
+    in.RosterOption = school.RosterOption;
+    in.SchoolYearStartMonth = school.SchoolYearStartMonth;
+    in.ProgramTitle = school.ProgramTitle;
+    in.DevelopmentLayout = school.DevelopmentLayout;
+    in.ProgramFolder = school.ProgramFolder;
+    in.ReloadResults = [&school, &session, &env] { ComputeResultTables(school, session, env); };
+    in.SeedRandom = [&env] { StartupInfo::SeedRandomFromClock(*env.Random, *env.TheClock); };
+    in.GradeChosen = [&session](const QString& gradeFilter) { session.GradeFilterText = gradeFilter; };
+    in.SignedIn = [&session](const SignIn::Pupil& pupil) {
+        session.LoginTime = pupil.LoginTime;
+        session.CurrentPupil = pupil.Number;
+        session.CurrentPupilName = pupil.Name;
+        session.CurrentGradeLabel = pupil.GradeLabel;
+    };
     return in;
 }
 

@@ -6,6 +6,7 @@
 #include "menu/ResultLists.h"
 #include "records/PendingAttempts.h"
 #include "records/ScoreFile.h"
+#include "roster/NameScreenPresenter.h"
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,10 @@ ResultLists::Inputs ListInputs(const School& school, const Session& session, con
 // What the level menu works from: the school's tables, criteria and roster, the session's pupil and
 // sign-in, the clock and printer, and the score file read through Scores and the queue.
 LevelMenuPresenter::Inputs MenuInputs(School& school, Session& session, const Environment& env);
+// What the name screen works from: the school's roster and result tables, the roster settings, the
+// clock and the program's place; it seeds the random draw and tells the session the grade chosen
+// and the pupil who signed in.
+NameScreenPresenter::Inputs NameScreenInputs(School& school, Session& session, const Environment& env);
 // What the attempt end screen works from: the attempt the session recorded last, the school's
 // tables rebuilt through ComputeResultTables, and the environment's sound cues.
 AttemptEndPresenter::Inputs AttemptEndInputs(School& school, Session& session, const Environment& env);

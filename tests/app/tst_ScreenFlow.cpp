@@ -24,6 +24,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include "support/Screens.h"
+#include <QDir>
 #include <QtTest>
 
 class TestScreenFlow : public QObject {
@@ -98,6 +99,21 @@ private slots:
         QTRY_COMPARE(Fatals.size(), 1);
         QVERIFY2(Fatals[0].contains(inst.DataRoot + QStringLiteral("共通データ.txt")), qPrintable(Fatals[0]));
         QVERIFY(Visible<NameScreen>().isEmpty());
+    }
+
+    // A score file that cannot be read when the name screen first fills its list stops the program
+    // with the reason, instead of showing pupils tables without their attempts.
+    void unreadableScoreFileAtTheStartReachesFatal()
+    {
+        TestInstallation inst;
+        inst.WriteAll();
+        QVERIFY(QDir().mkpath(inst.DataFolder + QStringLiteral("成績累積データ.dat")));
+        TestSchool().ProgramFolderOverride = inst.ProgramFolder;
+
+        Flow->Start();
+        QTRY_COMPARE(Fatals.size(), 1);
+        QVERIFY2(Fatals[0].contains(QStringLiteral("成績累積データ.dat")), qPrintable(Fatals[0]));
+        QTRY_VERIFY(Visible<NameScreen>().isEmpty());
     }
 
     // A PC that cannot record attempts safely is told on the name screen, in one box titled "注意"
@@ -326,7 +342,7 @@ private slots:
         QVERIFY(screen);
         QVERIFY(QTest::qWaitForWindowExposed(screen));
         QTest::mouseClick(screen->findChild<QRadioButton*>("Option1_3"), Qt::LeftButton);
-        QCOMPARE(screen->NameListMode, 3);
+        QCOMPARE(screen->Presenter().Totals(), NameTotals::AllTimePointsAndCount);
         bool seen = false;
         QPoint offCentre;
         // The dialog runs its own event loop: look for it from a timer until it is up.
@@ -344,7 +360,7 @@ private slots:
         QTest::mouseClick(screen->findChild<QLabel*>("Label4"), Qt::LeftButton);
         QVERIFY(seen);
         QVERIFY2(std::abs(offCentre.x()) <= 2 && std::abs(offCentre.y()) <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
-        QTRY_COMPARE(screen->NameListMode, 1);
+        QTRY_COMPARE(screen->Presenter().Totals(), NameTotals::PointsTodayAndAllTime);
     }
 
     // Without a hook the message is shown, every screen closes and the event loop ends with status 1.

@@ -91,15 +91,15 @@ private slots:
         QFETCH(QList<int>, totals);
         QFETCH(QString, row);
         const RosterEntry e = Entry(7, refYear, name);
-        const QString got = NameList::HiddenRow(e, RosterFile::GradeIndex(refYear, 2026), mode, totals[0],
+        const QString got = NameList::HiddenRow(e, RosterFile::GradeIndex(refYear, 2026), NameTotals(mode), totals[0],
                                                 totals[1], totals[2], totals[3]);
         QCOMPARE(got, row);
     }
 
     void noRowOutsideModes()
     {
-        QCOMPARE(NameList::HiddenRow(Entry(1, 2015, "A"), 5, 4, 1, 1, 1, 1), QString());
-        QCOMPARE(NameList::HiddenRow(Entry(1, 2015, "A"), 5, -1, 1, 1, 1, 1), QString());
+        QCOMPARE(NameList::HiddenRow(Entry(1, 2015, "A"), 5, NameTotals(4), 1, 1, 1, 1), QString());
+        QCOMPARE(NameList::HiddenRow(Entry(1, 2015, "A"), 5, NameTotals(-1), 1, 1, 1, 1), QString());
     }
 
     void columnsKeepTheirWidth_data()
@@ -141,7 +141,7 @@ private slots:
         SetTotals(3, 2, 0, 0, 40, 4000);
 
         NameList list;
-        list.Build(TestSchool().Roster, TestSchool().Results, 1);
+        list.Build(TestSchool().Roster, TestSchool().Results, NameTotals::PointsTodayAndAllTime);
         const QStringList hidden = list.HiddenRows();
         QCOMPARE(hidden.size(), 5);
         QStringList sorted = hidden;
@@ -167,7 +167,7 @@ private slots:
         }
         QCOMPARE(numbers, (QList<int>{5, 3, 1, 6, 2}));
 
-        list.Build(TestSchool().Roster, TestSchool().Results, 0);
+        list.Build(TestSchool().Roster, TestSchool().Results, NameTotals::CountsTodayAndAllTime);
         list.Select(QStringLiteral("全学年"));
         QCOMPARE(list.VisibleRows()[3], "小5 いとう" + Fill(3) + "  3回/    5回");
     }
@@ -180,7 +180,7 @@ private slots:
                                          "4,2015,0,0,カトウ,0,,\n"));
         QVERIFY(AppCalls::LoadRoster());
         NameList list;
-        list.Build(TestSchool().Roster, TestSchool().Results, 1);
+        list.Build(TestSchool().Roster, TestSchool().Results, NameTotals::PointsTodayAndAllTime);
         QList<int> order;
         for (const QString& row : list.HiddenRows())
             order << NameList::PupilNumber(row);
@@ -207,7 +207,7 @@ private slots:
                                          "5,2019,0,0,E,0,,\n6,2010,0,0,F,0,,\n7,2020,0,0,G,0,,\n"));
         QVERIFY(AppCalls::LoadRoster());
         NameList list;
-        list.Build(TestSchool().Roster, TestSchool().Results, 1);
+        list.Build(TestSchool().Roster, TestSchool().Results, NameTotals::PointsTodayAndAllTime);
         list.Select(selector);
         QCOMPARE(list.VisibleRows().value(0), NameList::DashRow);
         QList<int> got;
@@ -221,7 +221,7 @@ private slots:
         Inst->WriteRoster(QStringLiteral("42,2015,0,0,星*子,0,,\n"));
         QVERIFY(AppCalls::LoadRoster());
         NameList list;
-        list.Build(TestSchool().Roster, TestSchool().Results, 1);
+        list.Build(TestSchool().Roster, TestSchool().Results, NameTotals::PointsTodayAndAllTime);
         list.Select(QStringLiteral("全学年"));
         QCOMPARE(NameList::PupilNumber(list.PupilRows().value(0)), 42);
         QCOMPARE(list.VisibleRows().value(1), "小5 星*子" + Fill(3) + "  " + F + "/       ");

@@ -1,16 +1,9 @@
 #include "roster/ui/NameScreen.h"
-#include "base/Clock.h"
-#include "base/FatalError.h"
-#include "roster/RosterFile.h"
-#include "setup/StartupInfo.h"
 #include "sound/SoundCues.h"
-#include "state/School.h"
-#include "state/Session.h"
 #include "state/Environment.h"
+#include "state/School.h"
 #include "state/StateViews.h"
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,20 +14,30 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <cmath>
 
 namespace {
 constexpr double ListPointSize = 14.25;
 } // namespace
 
 NameScreen::NameScreen(School& school, Session& session, Environment& env, QWidget* parent)
-    : ScaledForm(parent), TheSchool(school), TheSession(session), Env(env)
+    : ScaledForm(parent), TheSchool(school), Env(env),
+      ThePresenter([&school, &session, &env] { return StateViews::NameScreenInputs(school, session, env); })
 {
     Windowed = env.Windowed;
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
-    Prepare();
-    Refresh();
+    Connect();
+    connect(&ThePresenter, &NameScreenPresenter::FatalErrorRaised, this, [this](const QString& message) {
+        if (!Activated && FailureAtOpening.isEmpty())
+            FailureAtOpening = message;
+    });
+    SetBackColour(this, TheSchool.SeasonColour);
+    SetBackColour(WaitPanel, TheSchool.SeasonColour);
+    ThePresenter.Open();
+    ShowScreen();
+    SetPointSize(TitleLabel, 48);
+    // The list itself is built on activation, in the totals the screen opens with.
+    Activate();
     Activated = true;
 }
 
@@ -68,7 +71,7 @@ void NameScreen::BuildControls()
         Place(TotalsChoice[i], i * 3390, 0, 3390, 375, 10.5);
         connect(TotalsChoice[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             if (checked)
-                OnTotalsChosen(i);
+                ThePresenter.ChooseTotals(NameTotals(i));
         });
     }
 
@@ -79,11 +82,13 @@ void NameScreen::BuildControls()
     GradeSelector->setToolTip(QStringLiteral("表示する学年を選びなさい"));
     GradeSelector->setEditText(QStringLiteral("全学年"));
     Place(GradeSelector, 14070, 2460, 1005, 300, 9);
-    connect(GradeSelector, &QComboBox::textActivated, this, [this] { OnGradeChosen(); });
+    connect(GradeSelector, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { ThePresenter.EditGrade(text); });
+    connect(GradeSelector, &QComboBox::textActivated, this, [this] { ChooseGrade(); });
     // Typed text outside the list is not "activated" by the combo box; Enter applies it all the same.
     connect(GradeSelector->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (GradeSelector->findText(GradeSelector->currentText()) < 0)
-            OnGradeChosen();
+            ChooseGrade();
     });
 
     NameListBox = new QListWidget(this);
@@ -91,19 +96,20 @@ void NameScreen::BuildControls()
     NameListBox->setFont(FixedFont());
     NameListBox->setUniformItemSizes(true);
     Place(NameListBox, 90, 2790, 15090, 8295, ListPointSize);
-    connect(NameListBox, &QListWidget::currentRowChanged, this, [this] { OnRowClicked(); });
-    connect(NameListBox, &QListWidget::itemClicked, this, [this] { OnRowClicked(); });
-    connect(NameListBox, &QListWidget::itemDoubleClicked, this, [this] { OnRowDoubleClicked(); });
+    connect(NameListBox, &QListWidget::currentRowChanged, this, [this] { ThePresenter.ClickRow(NameListBox->currentRow()); });
+    connect(NameListBox, &QListWidget::itemClicked, this, [this] { ThePresenter.ClickRow(NameListBox->currentRow()); });
+    connect(NameListBox, &QListWidget::itemDoubleClicked, this,
+            [this] { ThePresenter.DoubleClickRow(NameListBox->currentRow()); });
 
     OkButton = new QPushButton(QStringLiteral("O.K."), this);
     OkButton->setObjectName(QStringLiteral("Command14"));
     Place(OkButton, 13950, 1395, 1140, 1005, 14);
-    connect(OkButton, &QPushButton::clicked, this, [this] { ConfirmSignIn(); });
+    connect(OkButton, &QPushButton::clicked, this, [this] { ThePresenter.Confirm(); });
 
     ProgramMenuButton = new QPushButton(QStringLiteral("ﾌﾟﾟﾛｸﾞﾗﾑメニューへ(0)"), this);
     ProgramMenuButton->setObjectName(QStringLiteral("Command7"));
     Place(ProgramMenuButton, 13320, 45, 1860, 1245, 9);
-    connect(ProgramMenuButton, &QPushButton::clicked, this, [this] { LeaveForProgramMenu(); });
+    connect(ProgramMenuButton, &QPushButton::clicked, this, [this] { ThePresenter.Leave(); });
 
     WaitPanel = new QLabel(QStringLiteral("Just a moment, please."), this);
     WaitPanel->setObjectName(QStringLiteral("Picture5"));
@@ -121,40 +127,82 @@ void NameScreen::BuildControls()
         child->installEventFilter(this);
 }
 
-void NameScreen::Prepare()
+void NameScreen::Connect()
 {
-    SetBackColour(this, TheSchool.SeasonColour);
-    SetBackColour(WaitPanel, TheSchool.SeasonColour);
-    WaitPanel->raise();
-    WaitPanel->show();
-    // The drill's problems depend on this seed.
-    StartupInfo::SeedRandomFromClock(*Env.Random, *Env.TheClock);
-    ShowScreen();
-    // The list itself is built on activation, in the mode the screen opens with.
-    TitleLabel->setText(TheSchool.ProgramTitle);
-    SetPointSize(TitleLabel, 48);
-    NameListBox->setCurrentRow(0);
+    connect(&ThePresenter, &NameScreenPresenter::Changed, this, &NameScreen::Render);
+    connect(&ThePresenter, &NameScreenPresenter::MessageRaised, this, &NameScreen::ShowMessage);
+    connect(&ThePresenter, &NameScreenPresenter::FatalErrorRaised, this, &NameScreen::FatalErrorRaised);
+    connect(&ThePresenter, &NameScreenPresenter::NobodyChosen, this, [this] {
+        if (Env.Cues)
+            Env.Cues->Wrong();
+    });
+    connect(&ThePresenter, &NameScreenPresenter::PupilSignedIn, this, &NameScreen::AfterSignIn);
+    connect(&ThePresenter, &NameScreenPresenter::LeaveChosen, this, &NameScreen::LeaveForProgramMenu);
 }
 
-void NameScreen::Refresh()
+void NameScreen::Render()
 {
-    DevelopmentMark->setVisible(TheSchool.DevelopmentLayout);
-    GradeSelector->blockSignals(true);
-    GradeSelector->clear();
-    GradeSelector->addItems(RosterFile::SelectorTexts());
-    GradeSelector->setCurrentIndex(0);
-    GradeSelector->blockSignals(false);
-    TheSession.GradeFilterText = QStringLiteral("全学年");
+    const NameScreenPresenter::Screen& s = ThePresenter.Shown();
+    TitleLabel->setText(s.Title);
+    DevelopmentMark->setVisible(s.DevelopmentMarkShown);
+    ChosenNameLabel->setText(s.ChosenName);
 
-    TotalsChoice[1]->blockSignals(true);
-    TotalsChoice[1]->setChecked(true);
-    TotalsChoice[1]->blockSignals(false);
-    OnTotalsChosen(1);
+    QStringList choices;
+    for (int i = 0; i < GradeSelector->count(); ++i)
+        choices << GradeSelector->itemText(i);
+    if (choices != s.GradeChoices || GradeSelector->currentText() != s.GradeText) {
+        GradeSelector->blockSignals(true);
+        if (choices != s.GradeChoices) {
+            GradeSelector->clear();
+            GradeSelector->addItems(s.GradeChoices);
+        }
+        const int index = GradeSelector->findText(s.GradeText);
+        if (index >= 0)
+            GradeSelector->setCurrentIndex(index);
+        GradeSelector->setEditText(s.GradeText);
+        GradeSelector->blockSignals(false);
+    }
 
-    ChosenNameLabel->setText(SignIn::ChooseName);
+    QRadioButton* totals = TotalsChoice[int(s.Totals)];
+    if (!totals->isChecked()) {
+        totals->blockSignals(true);
+        totals->setChecked(true);
+        totals->blockSignals(false);
+    }
+
+    // The list's own signals would come back as clicks: the rows and the current row are the
+    // presenter's already.
+    NameListBox->blockSignals(true);
+    if (RenderedRows != s.RowsVersion) {
+        RenderedRows = s.RowsVersion;
+        NameListBox->setUpdatesEnabled(false);
+        NameListBox->clear();
+        NameListBox->addItems(s.Rows);
+        NameListBox->setUpdatesEnabled(true);
+    }
+    if (NameListBox->currentRow() != s.CurrentRow && s.CurrentRow < NameListBox->count())
+        NameListBox->setCurrentRow(s.CurrentRow);
+    NameListBox->blockSignals(false);
+
+    OkButton->setVisible(s.OkButtonShown);
+    if (s.WaitPanelShown) {
+        WaitPanel->raise();
+        if (WaitPanel->isHidden()) {
+            WaitPanel->show();
+            WaitPanel->repaint();
+        }
+    } else {
+        WaitPanel->hide();
+    }
+    PendingLabel->setText(s.PendingText);
+    PendingLabel->setVisible(s.PendingShown);
+}
+
+void NameScreen::Activate()
+{
+    ThePresenter.Refresh();
     ChosenNameLabel->hide();
     ChosenNameLabel->show();
-    WaitPanel->hide();
     NameListBox->setFocus();
 }
 
@@ -168,131 +216,32 @@ void NameScreen::changeEvent(QEvent* event)
         WasInactive = true;
     } else if (WasInactive) {
         WasInactive = false;
-        Refresh();
+        Activate();
     }
 }
 
-void NameScreen::ShowNames()
+void NameScreen::ChooseGrade()
 {
-    TheSchool.Roster.SchoolYear = RosterFile::SchoolYear(Env.TheClock->Today(), TheSchool.SchoolYearStartMonth);
-    try {
-        StateViews::ComputeResultTables(TheSchool, TheSession, Env);
-    } catch (const FatalError& e) {
-        emit FatalErrorRaised(e.Message);
-        return;
-    }
-    const bool found = RosterFile::LoadRoster(TheSchool.DataRoot, TheSchool.RosterOption, TheSchool.Roster.SchoolYear, TheSchool.Roster);
-    Rows.Build(TheSchool.Roster, TheSchool.Results, NameListMode);
-    Rows.Select(GradeSelector->currentText());
-
-    NameListBox->setUpdatesEnabled(false);
-    NameListBox->clear();
-    NameListBox->addItems(Rows.VisibleRows());
-    NameListBox->setUpdatesEnabled(true);
-    PupilRowTexts = Rows.PupilRows();
-    NameListBox->setCurrentRow(0);
-
-    if (!found) {
-        if (!MissingReported) {
-            MissingReported = true;
-            ShowMessage(RosterFile::MissingMessage(TheSchool.DataRoot, TheSchool.Roster));
-        }
-    } else if (!TheSchool.Roster.SkippedLinesReported) {
-        const QString skipped = RosterFile::SkippedMessage(TheSchool.DataRoot, TheSchool.Roster);
-        if (!skipped.isEmpty()) {
-            TheSchool.Roster.SkippedLinesReported = true;
-            ShowMessage(skipped);
-        }
-    }
-}
-
-void NameScreen::OnTotalsChosen(int mode)
-{
-    NameListMode = mode;
-    ShowNames();
-}
-
-void NameScreen::OnGradeChosen()
-{
-    TheSession.GradeFilterText = GradeSelector->currentText();
-    ShowNames();
+    ThePresenter.ChooseGrade(GradeSelector->currentText());
     NameListBox->setFocus();
 }
 
-void NameScreen::OnRowClicked()
+void NameScreen::AfterSignIn()
 {
-    const int r = NameListBox->currentRow();
-    if (r <= 0) {
-        Choice.Choose(-1);
-        ChosenNameLabel->setText(SignIn::ChooseName);
-        return;
-    }
-    ChosenNameLabel->setText(SignIn::ClickedName(NameListBox->item(r)->text()));
-    Choice.Choose(NameList::PupilNumber(PupilRowTexts.value(r - 1)));
-}
-
-void NameScreen::OnRowDoubleClicked()
-{
-    const int r = NameListBox->currentRow();
-    if (r <= 0) {
-        Choice.Choose(-1);
-        ChosenNameLabel->setText(SignIn::ChooseName);
-        return;
-    }
-    ChosenNameLabel->setText(SignIn::DoubleClickedName(NameListBox->item(r)->text()));
-    Choice.Choose(NameList::PupilNumber(PupilRowTexts.value(r - 1)));
-    ConfirmSignIn();
-}
-
-void NameScreen::ConfirmSignIn()
-{
-    const std::optional<SignIn::Pupil> pupil = Choice.Confirm(TheSchool.Roster, Env.TheClock->SecondsSinceMidnight());
-    if (!pupil) {
-        if (Env.Cues)
-            Env.Cues->Wrong();
-        return;
-    }
-    TheSession.LoginTime = pupil->LoginTime;
-    TheSession.CurrentPupil = pupil->Number;
-    TheSession.CurrentPupilName = pupil->Name;
-    TheSession.CurrentGradeLabel = pupil->GradeLabel;
-
-    OkButton->hide();
-    WaitPanel->raise();
-    WaitPanel->show();
-    WaitPanel->repaint();
-
     QPointer<NameScreen> self(this);
     emit PupilSignedIn();
     // The level menu closes this screen as it opens. Should nothing have opened, stay usable
     // rather than leave the pupil without a window.
-    if (self && self->isVisible()) {
-        WaitPanel->hide();
-        OkButton->show();
-    }
-}
-
-QString NameScreen::ProgramMenuPath() const
-{
-    if (TheSchool.DevelopmentLayout)
-        return TheSchool.ProgramFolder + QStringLiteral("../../起動/起動/プログラムメニュー.exe");
-    return TheSchool.ProgramFolder + QStringLiteral("../起動/プログラムメニューc.exe");
-}
-
-QStringList NameScreen::ProgramMenuArguments() const
-{
-    if (TheSchool.DevelopmentLayout)
-        return {};
-    return {QStringLiteral("001")};
+    if (self && self->isVisible())
+        ThePresenter.StayAfterSignIn();
 }
 
 void NameScreen::LeaveForProgramMenu()
 {
-    const QString program = ProgramMenuPath();
+    const QString program = ThePresenter.ProgramMenuPath();
     // Started directly, never through a shell: the path comes from where the program is installed.
-    if (!QProcess::startDetached(program, ProgramMenuArguments(), QFileInfo(program).absolutePath()))
-        ShowMessage(QStringLiteral("プログラムメニュー「%1」を起動できませんでした。\nこのプログラムは終了します。")
-                        .arg(QDir::toNativeSeparators(QDir::cleanPath(program))));
+    if (!QProcess::startDetached(program, ThePresenter.ProgramMenuArguments(), QFileInfo(program).absolutePath()))
+        ShowMessage(ThePresenter.ProgramMenuFailure());
     emit LeaveRequested();
 }
 
@@ -303,9 +252,7 @@ void NameScreen::ShowMessage(const QString& message)
 
 void NameScreen::ShowPendingAttempts(int count)
 {
-    PendingLabel->setText(QStringLiteral("このパソコンに、まだ共有フォルダに書き込めていない成績が %1 回分あります。"
-                                         "共有フォルダに戻ったら書き込みます。").arg(count));
-    PendingLabel->setVisible(count > 0);
+    ThePresenter.ShowPendingAttempts(count);
 }
 
 void NameScreen::ShowShareWarning(const QString& message)
@@ -315,16 +262,7 @@ void NameScreen::ShowShareWarning(const QString& message)
 
 bool NameScreen::HandleFormKey(QKeyEvent* event)
 {
-    const QString key = event->text();
-    if (key == QStringLiteral("1") && !OkButton->isHidden()) {
-        ConfirmSignIn();
-        return true;
-    }
-    if (key == QStringLiteral("0") && !ProgramMenuButton->isHidden()) {
-        LeaveForProgramMenu();
-        return true;
-    }
-    return false;
+    return ThePresenter.TakeKey(event->text());
 }
 
 bool NameScreen::eventFilter(QObject* watched, QEvent* event)
@@ -335,7 +273,7 @@ bool NameScreen::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (watched == NameListBox && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                     || key->key() == Qt::Key_Space)) {
-            ConfirmSignIn();
+            ThePresenter.Confirm();
             return true;
         }
     } else if (watched == TitleLabel && event->type() == QEvent::MouseButtonRelease) {

@@ -1,7 +1,6 @@
 #pragma once
 #include "base/ui/ScaledForm.h"
-#include "roster/NameList.h"
-#include "roster/SignIn.h"
+#include "roster/NameScreenPresenter.h"
 #include <QStringList>
 
 struct Environment;
@@ -21,9 +20,6 @@ class NameScreen : public ScaledForm {
 public:
     NameScreen(School& school, Session& session, Environment& env, QWidget* parent = nullptr);
 
-    // Rebuilds the result tables, the roster tables and the lists.
-    void ShowNames();
-
     // A warning that this PC cannot record attempts safely, in a box titled "注意" that waits for
     // the pupil or teacher to close it.
     void ShowShareWarning(const QString& message);
@@ -31,13 +27,9 @@ public:
     // How many attempts of this PC wait for the share; nothing is shown for none.
     void ShowPendingAttempts(int count);
 
-    // The program menu started on leaving, and its arguments.
-    QString ProgramMenuPath() const;
-    QStringList ProgramMenuArguments() const;
-
-    int NameListMode = 0;
-    // For list row r ≥ 1, at r − 1: the row's text through "*" and the pupil number.
-    QStringList PupilRowTexts;
+    // What the screen shows and what the user's actions do.
+    NameScreenPresenter& Presenter() { return ThePresenter; }
+    const NameScreenPresenter& Presenter() const { return ThePresenter; }
 
 signals:
     // The chosen pupil is signed in (the shared state knows the pupil and the sign-in time).
@@ -49,6 +41,11 @@ signals:
     // The score file could not be read; the program cannot go on.
     void FatalErrorRaised(const QString& message);
 
+public:
+    // What could not be read while the screen was built, before anyone could hear FatalErrorRaised;
+    // empty when it opened well.
+    const QString& OpeningFailure() const { return FailureAtOpening; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,27 +54,25 @@ protected:
 private:
     // What this screen works with, owned by whoever shows it.
     School& TheSchool;
-    Session& TheSession;
     Environment& Env;
+    NameScreenPresenter ThePresenter;
 
     void BuildControls();
-    void Prepare();
-    void Refresh();
-    void OnTotalsChosen(int mode);
-    void OnGradeChosen();
-    void OnRowClicked();
-    void OnRowDoubleClicked();
-    void ConfirmSignIn();
+    void Connect();
+    // The activation: the presenter's, then the focus on the list.
+    void Activate();
+    void Render();
+    void ChooseGrade();
+    void AfterSignIn();
     void LeaveForProgramMenu();
     // Form-wide keys, seen before the control that has the focus. True when handled.
     bool HandleFormKey(QKeyEvent* event);
     // Shows a warning and waits for the pupil to close it.
     void ShowMessage(const QString& message);
 
-    NameList Rows;
-    SignIn Choice;
-    bool MissingReported = false;
+    quint64 RenderedRows = 0;
     bool Activated = false;
+    QString FailureAtOpening;
     bool WasInactive = false;
 
     QLabel* TitleLabel = nullptr;
@@ -85,7 +80,7 @@ private:
     QListWidget* NameListBox = nullptr;
     QComboBox* GradeSelector = nullptr;
     QWidget* TotalsStrip = nullptr;
-    QRadioButton* TotalsChoice[NameList::ModeCount] = {};
+    QRadioButton* TotalsChoice[NameTotalsCount] = {};
     QPushButton* OkButton = nullptr;
     QPushButton* ProgramMenuButton = nullptr;
     QLabel* WaitPanel = nullptr;

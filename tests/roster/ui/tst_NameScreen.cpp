@@ -4,6 +4,7 @@
 #include "support/TestScopes.h"
 #include "support/ManualClock.h"
 #include "support/MessageWatch.h"
+#include "support/SampleRoster.h"
 #include "support/ScriptedRandom.h"
 #include "support/TestInstallation.h"
 #include <QComboBox>
@@ -17,13 +18,6 @@
 namespace {
 QString Fill(int n) { return QString(n, QChar(0x3000)); }
 const QString F = QStringLiteral("　");
-
-// School year 2026: 2015 → 小5, 2012 → 中2, 2013 → 中1, 2021 → 幼2; pupil 4 is hidden.
-const QString Roster = QStringLiteral("1,2015,0,0,山田太郎,0,,\n"
-                                      "2,2012,0,0,佐藤花子,0,,\n"
-                                      "3,2013,0,0,鈴木一郎,0,,\n"
-                                      "4,2011,0,0,高橋,1,,\n"
-                                      "5,2021,0,0,小林,0,,\n");
 } // namespace
 
 class TestNameScreen : public QObject {
@@ -80,8 +74,8 @@ class TestNameScreen : public QObject {
     }
     int RowOf(int pupil) const
     {
-        for (int r = 0; r < Screen->PupilRowTexts.size(); ++r)
-            if (NameList::PupilNumber(Screen->PupilRowTexts[r]) == pupil)
+        for (int r = 0; r < Screen->Presenter().PupilRowTexts().size(); ++r)
+            if (NameList::PupilNumber(Screen->Presenter().PupilRowTexts()[r]) == pupil)
                 return r + 1;
         return -1;
     }
@@ -104,17 +98,10 @@ private slots:
         Random = ScriptedRandom();
         Inst = std::make_unique<TestInstallation>();
         Inst->ApplyTo(TestSchool());
-        Inst->WriteRoster(Roster);
+        Inst->WriteRoster(SampleRoster::Lines());
         TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
         TestSchool().SeasonColour = QColor(0, 192, 192);
-        ResultTables& t = TestSchool().Results;
-        t.TodayCount(1, 1) = 12;
-        t.AttemptCount(1, 1) = 300;
-        t.AttemptCount(2, 1) = 45;
-        t.TodayPoints(1, 1) = 40;
-        t.TodayPoints(3, 1) = 2;
-        t.TotalPoints(2, 1) = 5678;
-        t.TotalPoints(1, 2) = 7;
+        SampleRoster::AddResults(TestSchool().Results);
         Watch = std::make_unique<MessageWatch>();
         LevelCalls = 0;
         EndCalls = 0;
@@ -138,7 +125,7 @@ private slots:
                              "中2 佐藤花子" + Fill(2) + "  " + F + "/      7",
                          }));
         QCOMPARE(List()->currentRow(), 0);
-        QCOMPARE(Screen->NameListMode, 1);
+        QCOMPARE(Screen->Presenter().Totals(), NameTotals::PointsTodayAndAllTime);
         QVERIFY(Screen->findChild<QRadioButton*>("Option1_1")->isChecked());
         QCOMPARE(Screen->findChild<QRadioButton*>("Option1_1")->text(), QStringLiteral("ポイント（今日／今まで）"));
         auto* combo = Screen->findChild<QComboBox*>("Combo1");
@@ -186,7 +173,7 @@ private slots:
         if (mode == 1)
             QTest::mouseClick(Screen->findChild<QRadioButton*>("Option1_0"), Qt::LeftButton);
         QTest::mouseClick(Screen->findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(mode)), Qt::LeftButton);
-        QCOMPARE(Screen->NameListMode, mode);
+        QCOMPARE(Screen->Presenter().Totals(), NameTotals(mode));
         QCOMPARE(List()->item(RowOf(1))->text(), row);
         // Kindergarten rows are wider except with points of today and all time.
         QCOMPARE(List()->item(RowOf(5))->text().count(QChar(0x3000)) >= (mode == 1 ? 4 : 6), true);
@@ -204,8 +191,8 @@ private slots:
         QCOMPARE(TestSession().GradeFilterText, QStringLiteral("中学生全体"));
         QCOMPARE(Rows(), (QStringList{NameList::DashRow, "中1 鈴木一郎" + Fill(2) + "  " + F + "/       ",
                                       "中2 佐藤花子" + Fill(2) + "  " + F + "/      7"}));
-        QCOMPARE(Screen->PupilRowTexts.size(), 2);
-        QCOMPARE(NameList::PupilNumber(Screen->PupilRowTexts[1]), 2);
+        QCOMPARE(Screen->Presenter().PupilRowTexts().size(), 2);
+        QCOMPARE(NameList::PupilNumber(Screen->Presenter().PupilRowTexts()[1]), 2);
 
         // Typed text outside the vocabulary lists nobody.
         combo->lineEdit()->setText(QStringLiteral("高"));
@@ -356,7 +343,7 @@ private slots:
 
     void skippedLinesReportedOncePerRun()
     {
-        Inst->WriteRoster(Roster + QStringLiteral("abc,2015,0,0,X,0,,\n6,2015\n"));
+        Inst->WriteRoster(SampleRoster::Lines() + QStringLiteral("abc,2015,0,0,X,0,,\n6,2015\n"));
         Open();
         QCOMPARE(Messages().size(), 1);
         QVERIFY(Messages()[0].contains(QStringLiteral("6行目")));
@@ -384,7 +371,7 @@ private slots:
         Open();
         QVERIFY(QTest::qWaitForWindowActive(Screen));
         QTest::mouseClick(Screen->findChild<QRadioButton*>("Option1_3"), Qt::LeftButton);
-        QCOMPARE(Screen->NameListMode, 3);
+        QCOMPARE(Screen->Presenter().Totals(), NameTotals::AllTimePointsAndCount);
         QWidget other;
         other.show();
         other.activateWindow();
@@ -392,7 +379,7 @@ private slots:
         other.hide();
         Screen->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Screen));
-        QTRY_COMPARE(Screen->NameListMode, 1);
+        QTRY_COMPARE(Screen->Presenter().Totals(), NameTotals::PointsTodayAndAllTime);
         QVERIFY(Screen->findChild<QRadioButton*>("Option1_1")->isChecked());
         QCOMPARE(Label("Label1")->text(), QStringLiteral("名前を選びなさい"));
     }
