@@ -58,7 +58,10 @@ void AttemptEndPresenter::Activate()
 
     const Inputs in = Source();
     try {
-        if (in.ReloadResults)
+        // The recording rebuilt them from what its append read; a later showing reads anew.
+        if (in.Attempt && in.Attempt->TablesRebuilt)
+            in.Attempt->TablesRebuilt = false;
+        else if (in.ReloadResults)
             in.ReloadResults();
     } catch (const FatalError& e) {
         emit FatalErrorRaised(e.Message);

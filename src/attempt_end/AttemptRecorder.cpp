@@ -10,8 +10,9 @@ const QString AttemptRecorder::LostNote =
 
 AttemptResult AttemptRecorder::Record(const Inputs& in, const ScoreRecord& attempt)
 {
+    std::vector<char> window;
     const ResultEvaluation::Recorded recorded = ResultEvaluation::RecordAttempt(
-        in.File, attempt, *in.Criteria, *in.Results, *in.Scores, in.Queue ? &*in.Queue : nullptr);
+        in.File, attempt, *in.Criteria, *in.Results, *in.Scores, in.Queue ? &*in.Queue : nullptr, &window);
     AttemptResult result;
     result.Record = attempt;
     result.PassedBefore = recorded.AlreadyPassed;
@@ -29,6 +30,14 @@ AttemptResult AttemptRecorder::Record(const Inputs& in, const ScoreRecord& attem
         result.StoredIn = AttemptResult::Place::Nowhere;
         result.Note = LostNote + recorded.Problem;
         break;
+    }
+    if (result.StoredIn == AttemptResult::Place::ScoreFile && !window.empty() && in.RebuildFromWindow) {
+        try {
+            in.RebuildFromWindow(std::move(window));
+            result.TablesRebuilt = true;
+        } catch (const FatalError&) {
+            // The end screen reads the file itself and says what is wrong with it.
+        }
     }
     return result;
 }

@@ -3,7 +3,9 @@
 #include "records/PassCriteria.h"
 #include "records/PendingAttempts.h"
 #include "records/ScoreFile.h"
+#include <functional>
 #include <optional>
+#include <vector>
 
 struct LoadedScores;
 struct ResultTables;
@@ -21,6 +23,9 @@ public:
         LoadedScores* Scores = nullptr;
         // Without a queue an attempt that cannot be written throws FatalError.
         std::optional<PendingAttempts> Queue;
+        // Rebuilds the result tables from the score file's last records as the append left them
+        // (ResultEvaluation::ComputeResultTables of a window); without it the tables stay as they were.
+        std::function<void(std::vector<char>&& window)> RebuildFromWindow;
     };
 
     static const QString QueuedNote;   // "成績はこのパソコンに一時保存しました。…"

@@ -17,4 +17,7 @@ struct AttemptResult {
     bool PassedBefore = false;
     bool NewPersonalBest = false;
     bool NewSchoolBest = false;
+    // The school's tables were rebuilt from the records the append read under its lock, this attempt
+    // among them: the end screen need not read the score file again the first time it shows.
+    bool TablesRebuilt = false;
 };

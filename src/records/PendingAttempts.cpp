@@ -213,7 +213,7 @@ void PendingAttempts::Add(const ScoreRecord& record) const
     }
 }
 
-int PendingAttempts::Flush(const ScoreFile& scoreFile, const ScoreRecord* next) const
+int PendingAttempts::Flush(const ScoreFile& scoreFile, const ScoreRecord* next, std::vector<char>* windowAfter) const
 {
     ScoreFile::QueueSteps steps;
     steps.Gather = [this](QByteArray& queued, std::optional<AppendNote>& cutOff) {
@@ -254,5 +254,5 @@ int PendingAttempts::Flush(const ScoreFile& scoreFile, const ScoreRecord* next) 
     const bool noted = PosixFile::ReadFile(NotePath(), note) == 0;
     if (!next && !noted && !QFileInfo::exists(File))
         return 0;
-    return scoreFile.AppendOnce(steps, next);
+    return scoreFile.AppendOnce(steps, next, windowAfter);
 }

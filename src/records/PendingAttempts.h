@@ -33,7 +33,8 @@ public:
     // file off the queue, by content: what another window added meanwhile stays. Returns how many
     // queued attempts are in the file now. Throws ScoreFile::Unreachable (the queue then stays) and
     // FatalError.
-    int Flush(const ScoreFile& file, const ScoreRecord* next = nullptr) const;
+    // With `windowAfter`, the file's last records as the append left them (ScoreFile::AppendOnce).
+    int Flush(const ScoreFile& file, const ScoreRecord* next = nullptr, std::vector<char>* windowAfter = nullptr) const;
 
 private:
     QString Folder;

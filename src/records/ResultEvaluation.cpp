@@ -26,11 +26,24 @@ void ResultEvaluation::ComputeResultTables(const ScoreFile& file, const Criteria
                                            const QDateTime& nowDateTime, LoadedScores& s, ResultTables& r,
                                            const std::vector<ScoreRecord>& pending, bool shareAway)
 {
+    Compute([&] { file.LoadScoreRecords(s, pending, shareAway); }, criteria, nowDateTime, s, r);
+}
+
+void ResultEvaluation::ComputeResultTables(std::vector<char>&& window, const CriteriaTable& criteria,
+                                           const QDateTime& nowDateTime, LoadedScores& s, ResultTables& r,
+                                           const std::vector<ScoreRecord>& pending)
+{
+    Compute([&] { ScoreFile::LoadWindow(s, std::move(window), pending); }, criteria, nowDateTime, s, r);
+}
+
+void ResultEvaluation::Compute(const std::function<void()>& load, const CriteriaTable& criteria,
+                               const QDateTime& nowDateTime, LoadedScores& s, ResultTables& r)
+{
     int progress = ProgressClearing;
     qint32 slot = 0;
     try {
         progress = ProgressLoading;
-        file.LoadScoreRecords(s, pending, shareAway);
+        load();
         progress = ProgressLoaded;
 
         const double now = OleDate::FromDateTime(nowDateTime);
@@ -104,7 +117,8 @@ void ResultEvaluation::ComputeResultTables(const ScoreFile& file, const Criteria
 
 ResultEvaluation::Recorded ResultEvaluation::RecordAttempt(const ScoreFile& file, const ScoreRecord& attempt,
                                                            const CriteriaTable& criteria, const ResultTables& results,
-                                                           LoadedScores& scores, const PendingAttempts* queue)
+                                                           LoadedScores& scores, const PendingAttempts* queue,
+                                                           std::vector<char>* windowAfter)
 {
     const int level = attempt.Level;
     const int p = attempt.Pupil;
@@ -127,7 +141,7 @@ ResultEvaluation::Recorded ResultEvaluation::RecordAttempt(const ScoreFile& file
         file.AppendScoreRecord(attempt);
     } else {
         try {
-            queue->Flush(file, &attempt);
+            queue->Flush(file, &attempt, windowAfter);
         } catch (const FatalError& away) {
             // Whatever keeps the attempt out of the score file, it waits on this PC.
             recorded.Problem = away.Message;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 class PendingAttempts;
@@ -32,18 +33,29 @@ public:
     static void ComputeResultTables(const ScoreFile& file, const CriteriaTable& criteria, const QDateTime& now,
                                     LoadedScores& scores, ResultTables& results,
                                     const std::vector<ScoreRecord>& pending = {}, bool shareAway = false);
+    // The same from `window`, the score file's last records as an append left them, without
+    // reading the file (ScoreFile::LoadWindow).
+    static void ComputeResultTables(std::vector<char>&& window, const CriteriaTable& criteria, const QDateTime& now,
+                                    LoadedScores& scores, ResultTables& results,
+                                    const std::vector<ScoreRecord>& pending = {});
     // Decides AlreadyPassed and the bests from the tables as the last rebuild left them, lowers the
     // best times in `scores` and appends `attempt`. Throws FatalError when it cannot be recorded.
     // With a `queue`, the attempts waiting in it are appended first, under the same lock; when the
     // score file cannot be reached or written the attempt joins the queue instead (or, when that
-    // fails too, is lost), as StoredIn says, and nothing is thrown for it.
+    // fails too, is lost), as StoredIn says, and nothing is thrown for it. Through the queue,
+    // `windowAfter` receives the file's last records as the append left them.
     static Recorded RecordAttempt(const ScoreFile& file, const ScoreRecord& attempt, const CriteriaTable& criteria,
                                   const ResultTables& results, LoadedScores& scores,
-                                  const PendingAttempts* queue = nullptr);
+                                  const PendingAttempts* queue = nullptr, std::vector<char>* windowAfter = nullptr);
     // "①"…"⑥", "Ⅰ"…"Ⅲ", else one ideographic space.
     static QString GradeMark(int n);
     // JudgePoints ≥ ClearPoints and JudgeCount ≥ ClearCount.
     static bool Passed(const CriteriaTable& criteria, const ResultTables& results, int level, int pupil);
     // Over the level's BanCount or BanPoints inside its BanDays window ("やりすぎ禁止").
     static bool Overdoing(const CriteriaTable& criteria, const ResultTables& results, int level, int pupil);
+
+private:
+    // Loads the window with `load`, then counts the tables.
+    static void Compute(const std::function<void()>& load, const CriteriaTable& criteria, const QDateTime& now,
+                        LoadedScores& scores, ResultTables& results);
 };

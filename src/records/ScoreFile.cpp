@@ -324,7 +324,7 @@ QByteArray LandedOf(const AppendNote& note, const PosixFile& file, const QString
 }
 } // namespace
 
-int ScoreFile::AppendOnce(const QueueSteps& queue, const ScoreRecord* next) const
+int ScoreFile::AppendOnce(const QueueSteps& queue, const ScoreRecord* next, std::vector<char>* windowAfter) const
 {
     const QString path = Path();
     const auto RecordingFailed = [&path](int err) { ::RecordingFailed(path, err); };
@@ -365,6 +365,16 @@ int ScoreFile::AppendOnce(const QueueSteps& queue, const ScoreRecord* next) cons
     }
     ScoreRewrite::PauseForTestAt("appended");
     queue.Done(queued);
+    if (windowAfter) {
+        const qsizetype all = recent.size() + records.size();
+        const qsizetype keep = std::min<qsizetype>(all, qsizetype(LoadedScores::Window) * RecordSize);
+        windowAfter->resize(std::size_t(keep));
+        // The window's end: the records appended, after the end of what was there.
+        const qsizetype fromRecords = std::min(keep, records.size());
+        const qsizetype fromRecent = keep - fromRecords;
+        std::copy(recent.constEnd() - fromRecent, recent.constEnd(), windowAfter->data());
+        std::copy(records.constEnd() - fromRecords, records.constEnd(), windowAfter->data() + fromRecent);
+    }
     locked.Unlock();
     // Synced already: what close might still report was never in doubt.
     locked.Close();
@@ -391,6 +401,20 @@ void ScoreFile::LoadScoreRecords(LoadedScores& scores, const std::vector<ScoreRe
             throw;
         count = scores.WindowRecords;
     }
+    LoadBuffer(scores, count, pending);
+}
+
+void ScoreFile::LoadWindow(LoadedScores& scores, std::vector<char>&& window, const std::vector<ScoreRecord>& pending)
+{
+    const qint64 count = qint64(window.size()) / RecordSize;
+    scores.ReadBuffer = std::move(window);
+    scores.WindowRecords = count;
+    LoadBuffer(scores, count, pending);
+}
+
+void ScoreFile::LoadBuffer(LoadedScores& scores, qint64 count, const std::vector<ScoreRecord>& pending)
+{
+    std::vector<char>& buffer = scores.ReadBuffer;
     if (!pending.empty()) {
         const qint64 all = count + qint64(pending.size());
         buffer.resize(std::max<size_t>(buffer.size(), size_t(all * RecordSize)));

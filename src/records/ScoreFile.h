@@ -84,8 +84,11 @@ public:
     // AppendNote), beyond that what the last 20000 records hold is left out (as AppendRecords does).
     // The records are synced before Done. Returns how many queued records are in the file now.
     // Throws Unreachable when the file cannot be reached or written: part of the records may then be
-    // on the disk, and the note lets the next append tell which.
-    int AppendOnce(const QueueSteps& queue, const ScoreRecord* next = nullptr) const;
+    // on the disk, and the note lets the next append tell which. With `windowAfter`, the last
+    // LoadedScores::Window records of the file as the append left it, read under its lock anyway,
+    // so that the tables can include the attempt without reading the file again.
+    int AppendOnce(const QueueSteps& queue, const ScoreRecord* next = nullptr,
+                   std::vector<char>* windowAfter = nullptr) const;
     // Rebuilds `scores` from the last 20000 whole records (one read), followed by `pending` (this
     // PC's attempts not yet in the file). Records whose pupil lies outside 0–5000 or whose level lies
     // outside 0–35 are damaged and left out entirely. With `shareAway` (attempts of this PC could not
@@ -93,6 +96,10 @@ public:
     // stands in for it.
     void LoadScoreRecords(LoadedScores& scores, const std::vector<ScoreRecord>& pending = {},
                           bool shareAway = false) const;
+    // The same from `window`, the file's last records as an append left them (AppendOnce), without
+    // reading the file: it becomes the window the next load falls back on while the share is away.
+    static void LoadWindow(LoadedScores& scores, std::vector<char>&& window,
+                           const std::vector<ScoreRecord>& pending = {});
     // The last `count` whole records, oldest first (fewer when the file holds fewer), read at once
     // under the shared lock like the loader, whatever the size of the file; a partial record at the
     // end is left out. Creates the file empty when it is missing. Throws FatalError with the
@@ -142,6 +149,8 @@ public:
     QDateTime BackupTime() const;
 
 private:
+    // The window from the first `count` records of the scores' ReadBuffer, followed by `pending`.
+    static void LoadBuffer(LoadedScores& scores, qint64 count, const std::vector<ScoreRecord>& pending);
     // Builds the loader's message for `errno` at a stage of reading, and throws it.
     using LoadFailure = std::function<void(int stage, int err, qint64 recordNumber)>;
 

@@ -118,7 +118,12 @@ AttemptEndPresenter::Inputs StateViews::AttemptEndInputs(School& school, Session
 
 AttemptRecorder::Inputs StateViews::RecorderInputs(School& school, const Environment& env)
 {
-    return AttemptRecorder::Inputs{Scores(school, env), &school.Criteria, &school.Results, &school.Scores, Queue(school)};
+    AttemptRecorder::Inputs in{Scores(school, env), &school.Criteria, &school.Results, &school.Scores, Queue(school), {}};
+    in.RebuildFromWindow = [&school, &env](std::vector<char>&& window) {
+        ResultEvaluation::ComputeResultTables(std::move(window), school.Criteria, env.TheClock->Now(), school.Scores,
+                                              school.Results, PendingRecords(school, env));
+    };
+    return in;
 }
 
 std::optional<PendingAttempts> StateViews::Queue(const School& school)

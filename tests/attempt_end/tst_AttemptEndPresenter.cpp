@@ -248,6 +248,18 @@ private slots:
         QVERIFY(Shown().MenuEnabled);
     }
 
+    // Tables the recording rebuilt from its append are not read again the first time; coming back to
+    // the screen reads them.
+    void tablesRebuiltByTheRecording()
+    {
+        Attempt.TablesRebuilt = true;
+        P->Activate();
+        QCOMPARE(Reloads, 0);
+        QVERIFY(!Attempt.TablesRebuilt);
+        P->Activate();
+        QCOMPARE(Reloads, 1);
+    }
+
     // An attempt kept on this PC, or lost, is said so; one in the score file says nothing.
     void noteOfWhereTheAttemptWent()
     {

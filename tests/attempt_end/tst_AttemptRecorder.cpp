@@ -46,7 +46,7 @@ class TestAttemptRecorder : public QObject {
         std::optional<PendingAttempts> queue;
         if (!queueFolder.isEmpty())
             queue.emplace(queueFolder, Share());
-        return AttemptRecorder::Inputs{file, &Criteria, Results.get(), Scores.get(), queue};
+        return AttemptRecorder::Inputs{file, &Criteria, Results.get(), Scores.get(), queue, {}};
     }
     QByteArray ScoreBytes() const
     {
@@ -107,6 +107,53 @@ private slots:
             const std::vector<ScoreRecord> waiting = in.Queue->Load();
             QCOMPARE(waiting.size(), std::size_t(place == AttemptResult::Place::ThisPc ? 1 : 0));
         }
+    }
+
+    // The records the append read under its lock, with the attempt at their end, are the window the
+    // tables are rebuilt from: the file's last 20000 records, exactly as a load would read them.
+    void windowAfterTheAppend_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("an empty file") << 0;
+        QTest::newRow("a few records") << 3;
+        QTest::newRow("one short of the window") << LoadedScores::Window - 1;
+        QTest::newRow("the window full") << LoadedScores::Window;
+        QTest::newRow("beyond the window") << LoadedScores::Window + 3;
+    }
+    void windowAfterTheAppend()
+    {
+        QFETCH(int, before);
+        QByteArray bytes;
+        for (int i = 0; i < before; ++i)
+            bytes += ScoreRecordCodec::Encode(Attempt(100 + i % 500));
+        {
+            QFile f(ScoreFile(Share()).Path());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush());
+        }
+        AttemptRecorder::Inputs in = In(QueueFolder());
+        std::vector<char> window;
+        in.RebuildFromWindow = [&window](std::vector<char>&& w) { window = std::move(w); };
+        const AttemptResult r = AttemptRecorder::Record(in, Attempt(41));
+        QCOMPARE(r.StoredIn, AttemptResult::Place::ScoreFile);
+        QVERIFY(r.TablesRebuilt);
+
+        const QByteArray file = ScoreBytes();
+        QCOMPARE(file.size(), bytes.size() + ScoreRecordCodec::Size);
+        const qsizetype expected = std::min<qsizetype>(file.size(), qsizetype(LoadedScores::Window) * ScoreRecordCodec::Size);
+        QCOMPARE(QByteArray(window.data(), qsizetype(window.size())), file.right(expected));
+    }
+
+    // Kept on the PC, the attempt is not in any window: the end screen reads the file itself.
+    void noWindowWhenQueued()
+    {
+        QVERIFY(QDir(Share()).removeRecursively());
+        AttemptRecorder::Inputs in = In(QueueFolder());
+        bool rebuilt = false;
+        in.RebuildFromWindow = [&rebuilt](std::vector<char>&&) { rebuilt = true; };
+        const AttemptResult r = AttemptRecorder::Record(in, Attempt(41));
+        QCOMPARE(r.StoredIn, AttemptResult::Place::ThisPc);
+        QVERIFY(!rebuilt);
+        QVERIFY(!r.TablesRebuilt);
     }
 
     // Without a queue, an attempt that cannot be written is not reported as recorded.

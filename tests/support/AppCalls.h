@@ -52,7 +52,7 @@ inline void RecordAttempt(int level)
     ScoreRecord record = CurrentAttempt();
     record.Level = qint16(level);
     TestSession().LastAttempt = AttemptRecorder::Record(
-        {File(), &TestSchool().Criteria, &TestSchool().Results, &TestSchool().Scores, std::nullopt}, record);
+        {File(), &TestSchool().Criteria, &TestSchool().Results, &TestSchool().Scores, std::nullopt, {}}, record);
 }
 
 inline bool Passed(int level, int pupil) { return ResultEvaluation::Passed(TestSchool().Criteria, TestSchool().Results, level, pupil); }
