@@ -34,9 +34,7 @@ class TestGraphPresenter : public QObject {
     // The menu on the pupil's own times, with the graph open.
     void OpenGraph()
     {
-        AppCalls::ComputeResultTables();
-        Menu = std::make_unique<LevelMenuPresenter>(
-            [] { return StateViews::MenuInputs(TestSchool(), TestSession(), TestEnv()); });
+        Menu = MenuSchool::NewMenu();
         Menu->Refresh();
         Menu->ChooseView(MenuView::TimeHistory);
         QVERIFY(Menu->Shown().GraphButtonShown);

@@ -19,19 +19,8 @@ Q_DECLARE_METATYPE(ResultLists::DisplayMode)
 Q_DECLARE_METATYPE(QList<ScoreRecord>)
 
 namespace {
-// Thursday 10 December 2026, 10:00.
-const QDateTime Now(QDate(2026, 12, 10), QTime(10, 0, 0));
-
-ScoreRecord Record(int pupil, int level, int seconds, int daysAgo = 0, double timeOfDay = 0.375)
-{
-    ScoreRecord r;
-    r.Date = OleDate::FromDate(Now.date()) - daysAgo;
-    r.TimeOfDay = timeOfDay;
-    r.Pupil = qint16(pupil);
-    r.Level = qint16(level);
-    r.Seconds = seconds;
-    return r;
-}
+using MenuSchool::Now;
+using MenuSchool::Record;
 
 // `count` attempts of `pupil` on `level` today, `seconds` each.
 QList<ScoreRecord> Attempts(int pupil, int level, int count, int seconds)
@@ -68,9 +57,7 @@ class TestLevelMenuPresenter : public QObject {
     // The menu as it opens after the name screen or an attempt, whose tables are up to date.
     void Create()
     {
-        AppCalls::ComputeResultTables();
-        Menu = std::make_unique<LevelMenuPresenter>(
-            [] { return StateViews::MenuInputs(TestSchool(), TestSession(), TestEnv()); });
+        Menu = MenuSchool::NewMenu();
     }
     void Open()
     {

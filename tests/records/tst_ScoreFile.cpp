@@ -15,6 +15,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/TimedOutRecordBytes.h"
 #include <QtTest>
 
 namespace {
@@ -138,16 +139,7 @@ private slots:
         TestSchool().SchoolCode = QStringLiteral("12345");
         AppCalls::AppendScoreRecord();
 
-        const QByteArray expected = QByteArray::fromHex(
-            "00000000c0a3e640"   // Date 46366 (2026-12-10)
-            "000000000000e83f"   // TimeOfDay 0.75 (18:00)
-            "d204"               // Pupil 1234
-            "0300"               // Level 3
-            "9f860100"           // Seconds 99999
-            "3132333435"         // "12345"
-            "2020202020"         // five blanks
-            "3020202020"         // "0" and four blanks
-            "2020202020");       // blanks
+        const QByteArray expected = TimedOutRecordBytes();
         QCOMPARE(FileBytes().toHex(), expected.toHex());
 
         AppCalls::LoadScoreRecords();

@@ -1,5 +1,6 @@
 #include "records/ScoreRecord.h"
 #include "records/ScoreRecordCodec.h"
+#include "support/TimedOutRecordBytes.h"
 #include <QtTest>
 #include <limits>
 
@@ -72,16 +73,7 @@ private slots:
     // A record as the file holds it, byte by byte, read field by field.
     void decodesTheFileLayout()
     {
-        const QByteArray bytes = QByteArray::fromHex(
-            "00000000c0a3e640"   // Date 46366 (2026-12-10)
-            "000000000000e83f"   // TimeOfDay 0.75 (18:00)
-            "d204"               // Pupil 1234
-            "0300"               // Level 3
-            "9f860100"           // Seconds 99999
-            "3132333435"         // "12345"
-            "2020202020"         // five blanks
-            "3020202020"         // "0" and four blanks
-            "2020202020");       // blanks
+        const QByteArray bytes = TimedOutRecordBytes();
         const ScoreRecord r = ScoreRecordCodec::Decode(bytes.constData());
         QCOMPARE(r.Date, 46366.0);
         QCOMPARE(r.TimeOfDay, 0.75);

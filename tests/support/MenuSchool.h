@@ -4,12 +4,14 @@
 // roster (four with the teacher), pupil 1 山田太郎 of 小５ signed in at テスト小学校.
 #include "base/Clock.h"
 #include "base/OleDate.h"
+#include "menu/LevelMenuPresenter.h"
 #include "records/ScoreRecord.h"
 #include "support/AppCalls.h"
 #include "support/TestInstallation.h"
 #include "support/TestScopes.h"
 #include <QDateTime>
 #include <QList>
+#include <memory>
 
 namespace MenuSchool {
 // Thursday 10 December 2026, 10:00.
@@ -17,16 +19,24 @@ inline const QDateTime Now(QDate(2026, 12, 10), QTime(10, 0, 0));
 // The graph's menu: seven levels, so that printing them all takes three pages.
 constexpr int GraphLevels = 7;
 
-// An attempt of `pupil` on `level` at 9:00, `daysAgo` days before Now.
-inline ScoreRecord Record(int pupil, int level, int seconds, int daysAgo)
+// An attempt of `pupil` on `level` at `timeOfDay` (9:00), `daysAgo` days before Now.
+inline ScoreRecord Record(int pupil, int level, int seconds, int daysAgo = 0, double timeOfDay = 0.375)
 {
     ScoreRecord r;
     r.Date = OleDate::FromDate(Now.date()) - daysAgo;
-    r.TimeOfDay = 0.375;
+    r.TimeOfDay = timeOfDay;
     r.Pupil = qint16(pupil);
     r.Level = qint16(level);
     r.Seconds = seconds;
     return r;
+}
+
+// The level menu's presenter as it opens after the name screen or an attempt, whose tables are up
+// to date.
+inline std::unique_ptr<LevelMenuPresenter> NewMenu()
+{
+    AppCalls::ComputeResultTables();
+    return std::make_unique<LevelMenuPresenter>([] { return StateViews::MenuInputs(TestSchool(), TestSession(), TestEnv()); });
 }
 
 // The test's scopes reset onto a written installation in `inst`, timed by `clock`, with no wait for

@@ -25,19 +25,8 @@
 #include <QtTest>
 
 namespace {
-// Thursday 10 December 2026, 10:00.
-const QDateTime Now(QDate(2026, 12, 10), QTime(10, 0, 0));
-
-ScoreRecord Record(int pupil, int level, int seconds, int daysAgo = 0, double timeOfDay = 0.375)
-{
-    ScoreRecord r;
-    r.Date = OleDate::FromDate(Now.date()) - daysAgo;
-    r.TimeOfDay = timeOfDay;
-    r.Pupil = qint16(pupil);
-    r.Level = qint16(level);
-    r.Seconds = seconds;
-    return r;
-}
+using MenuSchool::Now;
+using MenuSchool::Record;
 } // namespace
 
 class TestLevelMenu : public QObject {
