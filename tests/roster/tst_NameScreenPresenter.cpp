@@ -61,16 +61,9 @@ class TestNameScreenPresenter : public QObject {
 private slots:
     void init()
     {
-        ResetTestScopes();
         Clock.Set(Start);
-        TestEnv().TheClock = &Clock;
-        TestEnv().Random = &Random;
-        Random = ScriptedRandom();
         Inst = std::make_unique<TestInstallation>();
-        Inst->ApplyTo(TestSchool());
-        Inst->WriteRoster(SampleRoster::Lines());
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
-        SampleRoster::AddResults(TestSchool().Results);
+        SampleRoster::Install(*Inst, Clock, Random);
     }
     void cleanup() { Names.reset(); }
 

@@ -1,5 +1,10 @@
 #pragma once
 #include "records/ResultTables.h"
+#include "state/School.h"
+#include "support/ScriptedRandom.h"
+#include "support/TestInstallation.h"
+#include "support/TestScopes.h"
+#include "base/Clock.h"
 #include <QString>
 
 // Five pupils of a name screen in school year 2026: 2015 → 小5, 2012 → 中2, 2013 → 中1,
@@ -25,5 +30,19 @@ inline void AddResults(ResultTables& t)
     t.TodayPoints(3, 1) = 2;
     t.TotalPoints(2, 1) = 5678;
     t.TotalPoints(1, 2) = 7;
+}
+
+// The test's scopes reset onto `inst` with this roster written and its results in the tables, the
+// clock and a fresh random draw set.
+inline void Install(TestInstallation& inst, Clock& clock, ScriptedRandom& random)
+{
+    ResetTestScopes();
+    TestEnv().TheClock = &clock;
+    TestEnv().Random = &random;
+    random = ScriptedRandom();
+    inst.ApplyTo(TestSchool());
+    inst.WriteRoster(Lines());
+    TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
+    AddResults(TestSchool().Results);
 }
 } // namespace SampleRoster

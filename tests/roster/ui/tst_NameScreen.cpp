@@ -92,16 +92,9 @@ class TestNameScreen : public QObject {
 private slots:
     void init()
     {
-        ResetTestScopes();
-        TestEnv().TheClock = &Clock;
-        TestEnv().Random = &Random;
-        Random = ScriptedRandom();
         Inst = std::make_unique<TestInstallation>();
-        Inst->ApplyTo(TestSchool());
-        Inst->WriteRoster(SampleRoster::Lines());
-        TestSchool().ProgramTitle = QStringLiteral("ゾメ２");
+        SampleRoster::Install(*Inst, Clock, Random);
         TestSchool().SeasonColour = QColor(0, 192, 192);
-        SampleRoster::AddResults(TestSchool().Results);
         Watch = std::make_unique<MessageWatch>();
         LevelCalls = 0;
         EndCalls = 0;
