@@ -26,7 +26,7 @@ sounds="$root/音フォルダ/新音ファイル.txt"
 criteria="$root/zome2/タイム回数データ.txt"
 scores="$root/zome2/成績累積データ.dat"
 
-harnesses=(item_reader path_and_common criteria roster sound_list score_loader)
+harnesses=(item_reader path_and_common criteria roster sound_list score_loader web_message)
 for h in "${harnesses[@]}"; do
   mkdir -p "$out/$h"
   # Edge cases every reader meets: nothing, a lone end-of-file mark, one row of empty items.
@@ -61,6 +61,11 @@ cp "$sounds" "$out/sound_list/sounds"
 head -c $((50 * 44)) "$scores" >"$out/score_loader/fifty-records"
 head -c 44 "$scores" >"$out/score_loader/one-record"
 head -c $((3 * 44 + 7)) "$scores" >"$out/score_loader/partial-last-record"
+
+printf '{"type":"hello","session":""}' >"$out/web_message/hello"
+printf '{"type":"row","index":3,"double":true}' >"$out/web_message/row"
+printf '{"type":"grade","text":"\u4e2d\uff11"}' >"$out/web_message/grade"
+printf '{"type":"totals","value":2}' >"$out/web_message/totals"
 
 rm -rf "$demo"
 for h in "${harnesses[@]}"; do

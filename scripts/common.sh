@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the program needs. No sound server: the program is a PulseAudio
 # client and plays through whatever server the desktop runs (PipeWire answers it too).
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev libicu-dev
                 libsndfile1-dev libpulse-dev fonts-ipafont-gothic)
 # What only the tests need: the sound test starts a PulseAudio server of its own and records
 # its null sink with parec, checking it with pactl; the printing test starts a CUPS server of its

@@ -27,7 +27,7 @@ mkdir -p "$artifacts" "$logs"
 
 export UBSAN_OPTIONS=print_stacktrace=1
 failed=()
-for name in item_reader path_and_common criteria roster sound_list score_loader; do
+for name in item_reader path_and_common criteria roster sound_list score_loader web_message; do
   log="$logs/$name.log"
   start=$(date +%s.%N)
   status=0

@@ -3,6 +3,7 @@
 #include "app/ExportCommand.h"
 #include "app/NewSchoolCommand.h"
 #include "app/ScreenFlow.h"
+#include "app/ServeCommand.h"
 #include "app/SoundFailure.h"
 #include "base/ui/SystemSheetPrinter.h"
 #include "setup/StartupInfo.h"
@@ -12,6 +13,7 @@
 #include "state/Environment.h"
 #include "state/School.h"
 #include "state/Session.h"
+#include "web/ServeOptions.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -53,8 +55,19 @@ int main(int argc, char** argv)
     const QCommandLineOption checkDataRoot(QStringLiteral("check-data-root"),
         QStringLiteral("Check this PC's shared data folder (mount, locks, write access, files) and exit: "
                        "0 when nothing would lose attempts, 1 when something would."));
+    const QCommandLineOption serve(QStringLiteral("serve"),
+        QStringLiteral("Serve the pupils' screens to the web browsers of the school's network, without a display, until stopped."));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+        QStringLiteral("For --serve: listen on ADDRESS:PORT (default: every address, port 8080)."), QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption allow(QStringLiteral("allow"),
+        QStringLiteral("For --serve: answer only these networks, e.g. 192.168.1.0/24,10.0.0.0/8 (default: loopback and the private ranges)."),
+        QStringLiteral("NETWORKS"));
+    const QCommandLineOption certificate(QStringLiteral("cert"),
+        QStringLiteral("For --serve: serve over TLS with this PEM certificate (with --key)."), QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("key"),
+        QStringLiteral("For --serve: the PEM private key of --cert."), QStringLiteral("FILE"));
     parser.addOptions({programFolder, windowed, exportResults, newSchool, schoolName, schoolCode, group, setDataRoot,
-                       checkDataRoot});
+                       checkDataRoot, serve, listen, allow, certificate, key});
     const auto usageError = [](const QString& message) {
         std::fprintf(stderr, "zome2: %s\nzome2 --help で使い方を表示します。\n", message.toUtf8().constData());
         return 2;
@@ -72,9 +85,11 @@ int main(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("余分な引数があります: ") + parser.positionalArguments().first());
     const int commands = int(parser.isSet(exportResults)) + int(parser.isSet(newSchool)) + int(parser.isSet(setDataRoot))
-        + int(parser.isSet(checkDataRoot));
+        + int(parser.isSet(checkDataRoot)) + int(parser.isSet(serve));
     if (commands > 1)
-        return usageError(QStringLiteral("--export-results、--new-school、--set-data-root、--check-data-root は一度に一つだけ指定できます"));
+        return usageError(QStringLiteral("--export-results、--new-school、--set-data-root、--check-data-root、--serve は一度に一つだけ指定できます"));
+    if (!parser.isSet(serve) && (parser.isSet(listen) || parser.isSet(allow) || parser.isSet(certificate) || parser.isSet(key)))
+        return usageError(QStringLiteral("--listen、--allow、--cert、--key は --serve と一緒に指定します"));
     if (parser.isSet(newSchool) && !(parser.isSet(schoolName) && parser.isSet(schoolCode)))
         return usageError(QStringLiteral("--new-school には --school-name と --school-code も指定してください"));
     if (!parser.isSet(newSchool) && (parser.isSet(schoolName) || parser.isSet(schoolCode) || parser.isSet(group)))
@@ -101,6 +116,15 @@ int main(int argc, char** argv)
     env.TheClock = &clock;
     env.Random = &random;
 
+    if (parser.isSet(serve)) {
+        QString error;
+        const std::optional<ServeOptions> options = ServeOptions::Parse(parser.value(listen), parser.value(allow),
+                                                                        parser.value(certificate), parser.value(key), &error);
+        if (!options)
+            return usageError(error);
+        QCoreApplication app(argc, argv);
+        return ServeCommand::Run(env, parser.value(programFolder), *options);
+    }
     if (parser.isSet(exportResults)) {
         QCoreApplication app(argc, argv);
         return ExportCommand::Run(env, parser.value(programFolder), parser.value(exportResults));

@@ -39,6 +39,9 @@ Layer LayerOf(const QString& path)
         return ui ? Layer{} : Layer{Layer::State, top, -1};
     if (top == QLatin1String("app"))
         return {Layer::App, top, -1};
+    // The browsers' screens: a screen layer of its own, beside the widgets.
+    if (top == QLatin1String("web"))
+        return {Layer::Screens, top, -1};
     const int order = LogicSubsystems.indexOf(top);
     if (order < 0)
         return {};
@@ -60,7 +63,7 @@ public:
     {
         ProgramFolders = QSet<QString>(treeFolders.begin(), treeFolders.end());
         ProgramFolders.unite(QSet<QString>(LogicSubsystems.begin(), LogicSubsystems.end()));
-        ProgramFolders << QStringLiteral("base") << QStringLiteral("state") << QStringLiteral("app");
+        ProgramFolders << QStringLiteral("base") << QStringLiteral("state") << QStringLiteral("app") << QStringLiteral("web");
     }
 
     // The rule that `file` breaks by including `include`, or empty when it may. Both are
@@ -74,6 +77,8 @@ public:
             return {};
         if (IsLogic(from) && IsWidgetsHeader(include))
             return QStringLiteral("logic (base, the subsystems, state) includes nothing of QtWidgets");
+        if (from.folder == QLatin1String("web") && IsWidgetsHeader(include))
+            return QStringLiteral("the browsers' screens (web) run without a display: nothing of QtWidgets");
         if (!IsProgramHeader(include))
             return {};
         const Layer to = LayerOf(include);
@@ -223,6 +228,12 @@ private slots:
         QTest::newRow("screen includes state") << "roster/ui/NameScreen.cpp" << "state/School.h" << true;
         QTest::newRow("screen includes a later subsystem") << "setup/ui/A.cpp" << "teacher/A.h" << true;
         QTest::newRow("screen includes base/ui") << "roster/ui/NameScreen.cpp" << "base/ui/ScaledForm.h" << true;
+        QTest::newRow("web includes a presenter") << "web/WebSession.cpp" << "roster/NameScreenPresenter.h" << true;
+        QTest::newRow("web includes state") << "web/WebSession.cpp" << "state/School.h" << true;
+        QTest::newRow("web includes QtWidgets") << "web/PupilServer.cpp" << "QWidget" << false;
+        QTest::newRow("web includes a widget screen") << "web/WebSession.cpp" << "roster/ui/NameScreen.h" << false;
+        QTest::newRow("a widget screen includes web") << "roster/ui/NameScreen.cpp" << "web/WebSession.h" << false;
+        QTest::newRow("logic includes web") << "roster/NameList.cpp" << "web/WebSession.h" << false;
         QTest::newRow("screen includes its own screens") << "drill/ui/DrillScreen.cpp" << "drill/ui/GuideLine.h" << true;
         QTest::newRow("screen includes QtWidgets") << "menu/ui/A.cpp" << "QLabel" << true;
         QTest::newRow("screen includes app") << "menu/ui/A.cpp" << "app/ScreenFlow.h" << false;

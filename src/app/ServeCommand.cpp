@@ -1,0 +1,95 @@
+#include "app/ServeCommand.h"
+#include "app/ScreenFlow.h"
+#include "base/FatalError.h"
+#include "state/Environment.h"
+#include "state/School.h"
+#include "web/PupilServer.h"
+#include <QCoreApplication>
+#include <QNetworkInterface>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <csignal>
+#include <cstdio>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+void PrintLine(const QString& line)
+{
+    std::fprintf(stderr, "zome2-serve: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+} // namespace
+
+QStringList ServeCommand::PupilAddresses(const ServeOptions& options, quint16 port, bool tls)
+{
+    QList<QHostAddress> candidates;
+    if (options.Address == QHostAddress::Any || options.Address == QHostAddress::AnyIPv4
+        || options.Address == QHostAddress::AnyIPv6)
+        candidates = QNetworkInterface::allAddresses();
+    else
+        candidates << options.Address;
+    QStringList addresses;
+    for (const QHostAddress& a : candidates) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol || !options.Allow.Allows(a))
+            continue;
+        if (a.isLoopback() && candidates.size() > 1)
+            continue;
+        addresses << QStringLiteral("%1://%2:%3/").arg(tls ? QStringLiteral("https") : QStringLiteral("http"), a.toString()).arg(port);
+    }
+    return addresses;
+}
+
+int ServeCommand::Run(Environment& env, const QString& programFolderOverride, const ServeOptions& options)
+{
+    School school;
+    school.ProgramFolderOverride = programFolderOverride;
+    // Attempts that end while the share is away wait in this account's folder on this machine.
+    school.QueueFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    try {
+        ScreenFlow::LoadConfiguration(school);
+    } catch (const FatalError& e) {
+        PrintLine(e.Message);
+        return 1;
+    }
+    school.Catalogue.Build();
+
+    // SIGTERM and SIGINT arrive as readable data, so that the stop runs in the event loop, after
+    // whatever write is under way.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    if (sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
+        PrintLine(QStringLiteral("シグナルを受け取る準備ができません"));
+        return 1;
+    }
+    const int stopFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stopFd < 0) {
+        PrintLine(QStringLiteral("シグナルを受け取る準備ができません"));
+        return 1;
+    }
+    QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, qApp, [stopFd] {
+        signalfd_siginfo info{};
+        while (::read(stopFd, &info, sizeof info) == ssize_t(sizeof info)) {
+        }
+        PrintLine(QStringLiteral("stop"));
+        QCoreApplication::quit();
+    });
+
+    PupilServer server(school, env, options);
+    QObject::connect(&server, &PupilServer::Log, &PrintLine);
+    QString error;
+    if (!server.Start(&error)) {
+        PrintLine(error);
+        ::close(stopFd);
+        return 1;
+    }
+    const QStringList addresses = PupilAddresses(options, server.Port(), !options.CertificateFile.isEmpty());
+    std::printf("ゾメ２ の生徒用ページ: %s\n", addresses.isEmpty() ? "(許可されたアドレスがありません)" : addresses.join(QStringLiteral("  ")).toUtf8().constData());
+    std::fflush(stdout);
+    const int status = QCoreApplication::exec();
+    ::close(stopFd);
+    return status;
+}

@@ -1,0 +1,207 @@
+#include "web/PupilServer.h"
+#include "web/WebFiles.h"
+#include "web/WebMessage.h"
+#include "web/WebSession.h"
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace {
+QString NewToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+QString Peer(const QHostAddress& address)
+{
+    return address.toString();
+}
+} // namespace
+
+PupilServer::PupilServer(School& school, Environment& env, ServeOptions options, QObject* parent)
+    : QAbstractHttpServer(parent), TheSchool(school), Env(env), Options(std::move(options))
+{
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &PupilServer::TakeConnections);
+}
+
+PupilServer::~PupilServer() = default;
+
+bool PupilServer::Start(QString* error)
+{
+    if (!Options.CertificateFile.isEmpty()) {
+        QFile cert(Options.CertificateFile);
+        QFile key(Options.KeyFile);
+        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("証明書「%1」か鍵「%2」を読めません").arg(Options.CertificateFile, Options.KeyFile);
+            return false;
+        }
+        const QSslCertificate certificate(&cert, QSsl::Pem);
+        const QSslKey privateKey(&key, QSsl::Rsa, QSsl::Pem);
+        QSslKey chosenKey = privateKey;
+        if (chosenKey.isNull()) {
+            key.seek(0);
+            chosenKey = QSslKey(&key, QSsl::Ec, QSsl::Pem);
+        }
+        if (certificate.isNull() || chosenKey.isNull()) {
+            *error = QStringLiteral("証明書「%1」か鍵「%2」の中身を読めません").arg(Options.CertificateFile, Options.KeyFile);
+            return false;
+        }
+        sslSetup(certificate, chosenKey);
+    }
+    ListeningPort = listen(Options.Address, Options.Port);
+    if (ListeningPort == 0) {
+        *error = QStringLiteral("%1 のポート %2 で待ち受けできません（ほかのプログラムが使っているか、権限がありません）")
+                     .arg(Options.Address.toString())
+                     .arg(Options.Port);
+        return false;
+    }
+    emit Log(QStringLiteral("start: listening on %1 port %2, allowing %3")
+                 .arg(Options.Address.toString())
+                 .arg(ListeningPort)
+                 .arg(Options.Allow.Text()));
+    return true;
+}
+
+bool PupilServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    if (!Options.Allow.Allows(request.remoteAddress())) {
+        emit Log(QStringLiteral("refused: %1 is not an allowed address").arg(Peer(request.remoteAddress())));
+        socket->abort();
+        return true;
+    }
+    // The tab's WebSocket: taken as handled, without an answer, the base class makes it a WebSocket.
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const auto method = request.method();
+    const auto respond = [&](QHttpServerResponder::StatusCode status, const QByteArray& type, const QByteArray& body) {
+        responder.writeStatusLine(status);
+        for (const auto& [name, value] : WebFiles::SecurityHeaders())
+            responder.writeHeader(name, value);
+        responder.writeHeader("Content-Type", type);
+        responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+        responder.writeBody(method == QHttpServerRequest::Method::Head ? QByteArray() : body);
+    };
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        respond(QHttpServerResponder::StatusCode::MethodNotAllowed, "text/plain; charset=utf-8", QByteArray());
+        return true;
+    }
+    const std::optional<WebFiles::File> file = WebFiles::Find(request.url().path());
+    if (!file) {
+        respond(QHttpServerResponder::StatusCode::NotFound, "text/plain; charset=utf-8", QByteArray("Not found\n"));
+        return true;
+    }
+    respond(QHttpServerResponder::StatusCode::Ok, file->ContentType, file->Content);
+    return true;
+}
+
+void PupilServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return;
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+bool PupilServer::SameSite(const QWebSocket& socket) const
+{
+    const QUrl origin(socket.origin());
+    const QUrl asked = socket.requestUrl();
+    const int defaultPort = asked.scheme() == QLatin1String("wss") ? 443 : 80;
+    const int originDefault = origin.scheme() == QLatin1String("https") ? 443 : 80;
+    return origin.isValid() && (origin.scheme() == QLatin1String("http") || origin.scheme() == QLatin1String("https"))
+        && origin.host().compare(asked.host(), Qt::CaseInsensitive) == 0
+        && origin.port(originDefault) == asked.port(defaultPort);
+}
+
+void PupilServer::TakeConnections()
+{
+    while (hasPendingWebSocketConnections()) {
+        QWebSocket* socket = nextPendingWebSocketConnection().release();
+        socket->setParent(this);
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            // The socket itself closes a connection whose frame or message is too large.
+            if (Connections.contains(socket) && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+                emit Log(QStringLiteral("refused: %1: a message larger than %2 bytes")
+                             .arg(Peer(socket->peerAddress()))
+                             .arg(WebMessage::MaxBytes));
+            Connections.remove(socket);
+            socket->deleteLater();
+        });
+        if (!Options.Allow.Allows(socket->peerAddress())) {
+            Refuse(socket, QStringLiteral("not an allowed address"));
+            continue;
+        }
+        if (!SameSite(*socket)) {
+            Refuse(socket, QStringLiteral("origin %1 is not this server").arg(socket->origin()));
+            continue;
+        }
+        socket->setMaxAllowedIncomingFrameSize(WebMessage::MaxBytes);
+        socket->setMaxAllowedIncomingMessageSize(WebMessage::MaxBytes);
+        Connections.insert(socket, QString());
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { OnText(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, socket](const QByteArray&) { Refuse(socket, QStringLiteral("a binary message")); });
+    }
+}
+
+void PupilServer::Refuse(QWebSocket* socket, const QString& why)
+{
+    emit Log(QStringLiteral("refused: %1: %2").arg(Peer(socket->peerAddress()), why));
+    Connections.remove(socket);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+    socket->abort();
+}
+
+void PupilServer::OnText(QWebSocket* socket, const QString& text)
+{
+    const std::optional<WebMessage> message = WebMessage::Parse(text.toUtf8());
+    if (!message) {
+        Refuse(socket, QStringLiteral("not a message of the page"));
+        return;
+    }
+    QString& token = Connections[socket];
+    if (token.isEmpty()) {
+        if (message->What != WebMessage::Type::Hello) {
+            Refuse(socket, QStringLiteral("no hello first"));
+            return;
+        }
+        if (Sessions.find(message->Text) == Sessions.end()) {
+            if (int(Sessions.size()) >= MaxSessions) {
+                Refuse(socket, QStringLiteral("too many sessions"));
+                return;
+            }
+            const QString fresh = NewToken();
+            auto session = std::make_unique<WebSession>(TheSchool, Env, fresh);
+            connect(session.get(), &WebSession::Log, this, &PupilServer::Log);
+            connect(session.get(), &WebSession::Send, this, [this, fresh](const QByteArray& json) {
+                for (auto it = Connections.cbegin(); it != Connections.cend(); ++it)
+                    if (it.value() == fresh)
+                        SendTo(it.key(), json);
+            });
+            Sessions.emplace(fresh, std::move(session));
+            token = fresh;
+        } else {
+            token = message->Text;
+        }
+        SendTo(socket, Sessions.at(token)->Frame());
+        return;
+    }
+    Sessions.at(token)->Take(*message);
+}
+
+void PupilServer::SendTo(QWebSocket* socket, const QByteArray& json)
+{
+    if (socket->bytesToWrite() > MaxUnsentBytes) {
+        Refuse(socket, QStringLiteral("it does not read what it is sent"));
+        return;
+    }
+    socket->sendTextMessage(QString::fromUtf8(json));
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "web/ServeOptions.h"
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+class QWebSocket;
+class WebSession;
+struct Environment;
+struct School;
+
+// The pupils' screens for web browsers: the page's own files over HTTP and one WebSocket per tab,
+// each tab a WebSession of its own on the school the desktop program uses. Only the allowed
+// networks are answered; a connection that sends anything but the page's messages, from another
+// site, too much at once, or reads too little of what it is sent, is closed without holding up
+// the others.
+class PupilServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    static constexpr int MaxSessions = 500;
+    // What may wait unsent for one connection before it counts as not reading.
+    static constexpr qint64 MaxUnsentBytes = 1 << 20;
+
+    PupilServer(School& school, Environment& env, ServeOptions options, QObject* parent = nullptr);
+    ~PupilServer() override;
+
+    // Listens as the options say; false, with `error` set, when it cannot.
+    bool Start(QString* error);
+    quint16 Port() const { return ListeningPort; }
+    int SessionCount() const { return int(Sessions.size()); }
+    int ConnectionCount() const { return int(Connections.size()); }
+
+signals:
+    // A line for the log (standard error, or journald under systemd).
+    void Log(const QString& line);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void TakeConnections();
+    void OnText(QWebSocket* socket, const QString& text);
+    void Refuse(QWebSocket* socket, const QString& why);
+    void SendTo(QWebSocket* socket, const QByteArray& json);
+    bool SameSite(const QWebSocket& socket) const;
+
+    School& TheSchool;
+    Environment& Env;
+    ServeOptions Options;
+    quint16 ListeningPort = 0;
+    std::map<QString, std::unique_ptr<WebSession>> Sessions;
+    // Each connection's session, once its page said hello.
+    QHash<QWebSocket*, QString> Connections;
+};

@@ -1,0 +1,172 @@
+// The pupil's page: it shows the frames the server computes and sends what the pupil does. It
+// decides nothing of the drill itself.
+const byId = (id) => document.getElementById(id);
+let socket = null;
+let session = sessionStorage.getItem("zome2-session") || "";
+let retry = 0;
+
+function send(message) {
+  if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+}
+
+function renderNames(f) {
+  byId("names-title").textContent = f.title;
+  byId("names-chosen").textContent = f.chosenName;
+  byId("names-ok").hidden = !f.okShown;
+  for (const radio of document.querySelectorAll('input[name="totals"]')) radio.checked = Number(radio.value) === f.totals;
+  const grade = byId("names-grade");
+  if (grade.options.length !== f.gradeChoices.length) {
+    grade.replaceChildren(...f.gradeChoices.map((text) => new Option(text, text)));
+  }
+  grade.value = f.gradeText;
+  const list = byId("names-list");
+  const items = f.rows.map((text, index) => {
+    const li = document.createElement("li");
+    li.textContent = text;
+    li.setAttribute("role", "option");
+    li.setAttribute("aria-selected", String(index === f.currentRow));
+    li.dataset.index = String(index);
+    return li;
+  });
+  list.replaceChildren(...items);
+}
+
+function fillSelect(select, choices) {
+  const same = select.options.length === choices.length
+    && choices.every((c, i) => select.options[i].value === c.value && select.options[i].text === c.text);
+  if (!same) select.replaceChildren(...choices.map((c) => new Option(c.text, c.value)));
+}
+
+function column(c) {
+  const box = document.createElement("section");
+  box.className = "level";
+  const add = (tag, cls, text) => {
+    const el = document.createElement(tag);
+    el.className = cls;
+    el.textContent = text;
+    box.append(el);
+    return el;
+  };
+  add("p", "level-number", c.number);
+  add("p", "level-name", c.name).title = c.name;
+  if (c.barred) {
+    add("p", "level-mark", c.mark);
+  } else {
+    const start = add("button", "level-start", c.start);
+    start.type = "button";
+    start.disabled = !c.startEnabled;
+    start.dataset.level = String(c.level);
+  }
+  if (c.resultsShown) {
+    add("p", "level-header", c.todayHeader);
+    add("p", "level-totals", c.todayTotals);
+    add("p", "level-header", c.allTimeHeader);
+    add("p", "level-totals", c.allTimeTotals);
+    add("p", "level-window", c.judgeWindow);
+    add("p", "level-targets", c.targets);
+  }
+  if (c.listShown) {
+    const list = document.createElement("ul");
+    list.className = "level-list";
+    list.replaceChildren(...c.rows.map((text) => {
+      const li = document.createElement("li");
+      li.textContent = text;
+      return li;
+    }));
+    box.append(list);
+  }
+  return box;
+}
+
+function renderMenu(f) {
+  byId("menu-title").textContent = f.title;
+  byId("menu-pupil").textContent = f.pupil;
+  byId("menu-school").textContent = f.school;
+  byId("menu-minutes").textContent = f.minutes;
+  byId("menu-today").textContent = f.todayTotal;
+  byId("menu-view-heading").textContent = f.viewHeading;
+  for (const radio of document.querySelectorAll('input[name="display"]')) radio.checked = Number(radio.value) === f.display;
+  const orders = byId("menu-orders");
+  orders.disabled = !f.ordersEnabled;
+  orders.replaceChildren(...f.orders.map((o) => {
+    const label = document.createElement("label");
+    const input = document.createElement("input");
+    input.type = "radio";
+    input.name = "order";
+    input.value = String(o.view);
+    input.checked = o.checked;
+    label.append(input, o.text);
+    return label;
+  }));
+  const period = byId("menu-period");
+  fillSelect(period, f.periods.map((p) => ({ text: p.text, value: String(p.period) })));
+  period.value = String(f.period);
+  period.hidden = !f.periodShown;
+  const grade = byId("menu-grade");
+  fillSelect(grade, f.gradeChoices.map((g) => ({ text: g, value: g })));
+  grade.value = f.gradeText;
+  byId("menu-back").disabled = !f.backEnabled;
+  byId("menu-columns").replaceChildren(...f.columns.map(column));
+}
+
+function render(f) {
+  if (f.session) {
+    session = f.session;
+    sessionStorage.setItem("zome2-session", session);
+  }
+  byId("names").hidden = f.screen !== "names";
+  byId("menu").hidden = f.screen !== "menu";
+  byId("drill").hidden = f.screen !== "drill";
+  if (f.screen === "names") renderNames(f);
+  else if (f.screen === "menu") renderMenu(f);
+  else if (f.screen === "drill") byId("drill-level").textContent = String(f.level);
+}
+
+function connect() {
+  const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+  socket = new WebSocket(`${scheme}//${location.host}/`);
+  socket.addEventListener("open", () => {
+    retry = 0;
+    byId("connection").hidden = true;
+    send({ type: "hello", session });
+  });
+  socket.addEventListener("message", (event) => {
+    const message = JSON.parse(event.data);
+    if (message.type === "frame") render(message);
+    else if (message.type === "notice") {
+      const notice = byId("notice");
+      notice.textContent = message.text;
+      notice.hidden = false;
+    }
+  });
+  socket.addEventListener("close", () => {
+    byId("connection").hidden = false;
+    retry = Math.min(retry + 1, 5);
+    setTimeout(connect, retry * 1000);
+  });
+}
+
+byId("notice").addEventListener("click", () => { byId("notice").hidden = true; });
+byId("names-ok").addEventListener("click", () => send({ type: "signIn" }));
+byId("names-grade").addEventListener("change", (e) => send({ type: "grade", text: e.target.value }));
+for (const radio of document.querySelectorAll('input[name="totals"]')) {
+  radio.addEventListener("change", () => send({ type: "totals", value: Number(radio.value) }));
+}
+byId("names-list").addEventListener("click", (e) => {
+  const li = e.target.closest("li");
+  if (li) send({ type: "row", index: Number(li.dataset.index), double: false });
+});
+byId("names-list").addEventListener("dblclick", (e) => {
+  const li = e.target.closest("li");
+  if (li) send({ type: "row", index: Number(li.dataset.index), double: true });
+});
+byId("menu-display").addEventListener("change", (e) => send({ type: "display", value: Number(e.target.value) }));
+byId("menu-orders").addEventListener("change", (e) => send({ type: "view", value: Number(e.target.value) }));
+byId("menu-period").addEventListener("change", (e) => send({ type: "period", value: Number(e.target.value) }));
+byId("menu-grade").addEventListener("change", (e) => send({ type: "grade", text: e.target.value }));
+byId("menu-back").addEventListener("click", () => send({ type: "back" }));
+byId("menu-columns").addEventListener("click", (e) => {
+  const start = e.target.closest("button.level-start");
+  if (start) send({ type: "start", level: Number(start.dataset.level) });
+});
+connect();
