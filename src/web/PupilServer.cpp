@@ -2,6 +2,9 @@
 #include "web/WebFiles.h"
 #include "web/WebMessage.h"
 #include "web/WebSession.h"
+#include "base/Clock.h"
+#include "state/Environment.h"
+#include <QTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -30,6 +33,29 @@ PupilServer::PupilServer(School& school, Environment& env, ServeOptions options,
     : QAbstractHttpServer(parent), TheSchool(school), Env(env), Options(std::move(options))
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &PupilServer::TakeConnections);
+    auto* sweep = new QTimer(this);
+    sweep->setInterval(30 * 1000);
+    connect(sweep, &QTimer::timeout, this, &PupilServer::EndIdleSessions);
+    sweep->start();
+}
+
+void PupilServer::EndIdleSessions()
+{
+    const QDateTime now = Env.TheClock->Now();
+    for (auto it = Away.begin(); it != Away.end();) {
+        if (it.value().secsTo(now) < SessionLifeWithoutConnectionSeconds) {
+            ++it;
+            continue;
+        }
+        const auto session = Sessions.find(it.key());
+        if (session != Sessions.end()) {
+            emit Log(QStringLiteral("session ended: pupil %1, no connection for %2 minutes")
+                         .arg(session->second->PupilSession().CurrentPupil)
+                         .arg(SessionLifeWithoutConnectionSeconds / 60));
+            Sessions.erase(session);
+        }
+        it = Away.erase(it);
+    }
 }
 
 PupilServer::~PupilServer() = default;
@@ -132,7 +158,9 @@ void PupilServer::TakeConnections()
                 emit Log(QStringLiteral("refused: %1: a message larger than %2 bytes")
                              .arg(Peer(socket->peerAddress()))
                              .arg(WebMessage::MaxBytes));
-            Connections.remove(socket);
+            const QString token = Connections.take(socket);
+            if (!token.isEmpty() && !Connections.values().contains(token))
+                Away.insert(token, Env.TheClock->Now());
             socket->deleteLater();
         });
         if (!Options.Allow.Allows(socket->peerAddress())) {
@@ -190,6 +218,7 @@ void PupilServer::OnText(QWebSocket* socket, const QString& text)
             token = fresh;
         } else {
             token = message->Text;
+            Away.remove(token);
         }
         SendTo(socket, Sessions.at(token)->Frame());
         return;

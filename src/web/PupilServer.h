@@ -1,6 +1,7 @@
 #pragma once
 #include "web/ServeOptions.h"
 #include <QAbstractHttpServer>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <map>
@@ -22,6 +23,8 @@ public:
     static constexpr int MaxSessions = 500;
     // What may wait unsent for one connection before it counts as not reading.
     static constexpr qint64 MaxUnsentBytes = 1 << 20;
+    // A tab away this long (a Wi-Fi drop, a closed lid) has gone: its session ends.
+    static constexpr int SessionLifeWithoutConnectionSeconds = 10 * 60;
 
     PupilServer(School& school, Environment& env, ServeOptions options, QObject* parent = nullptr);
     ~PupilServer() override;
@@ -31,6 +34,9 @@ public:
     quint16 Port() const { return ListeningPort; }
     int SessionCount() const { return int(Sessions.size()); }
     int ConnectionCount() const { return int(Connections.size()); }
+    // Ends the sessions that have had no connection for SessionLifeWithoutConnectionSeconds by the
+    // environment's clock; a timer calls it every half minute.
+    void EndIdleSessions();
 
 signals:
     // A line for the log (standard error, or journald under systemd).
@@ -54,4 +60,6 @@ private:
     std::map<QString, std::unique_ptr<WebSession>> Sessions;
     // Each connection's session, once its page said hello.
     QHash<QWebSocket*, QString> Connections;
+    // Since when each session without a connection has had none.
+    QHash<QString, QDateTime> Away;
 };

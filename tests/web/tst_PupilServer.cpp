@@ -261,6 +261,40 @@ private slots:
         QCOMPARE(tab->Last().value("chosenName").toString(), QStringLiteral("名前を選びなさい"));
     }
 
+    // A tab away for ten minutes has gone: its session ends, and coming back it starts anew. Less
+    // than that, it finds its screen again.
+    void sessionsEndAfterTenMinutesAway()
+    {
+        StartServer();
+        std::unique_ptr<Tab> tab = Greeted();
+        const QString session = tab->Last().value("session").toString();
+        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
+        tab->Socket.close();
+        QTRY_COMPARE(Server->ConnectionCount(), 0);
+
+        Clock.AdvanceMs((9 * 60 + 59) * 1000);
+        Server->EndIdleSessions();
+        QCOMPARE(Server->SessionCount(), 1);
+        std::unique_ptr<Tab> back = Greeted(session);
+        QCOMPARE(back->Last().value("screen").toString(), QStringLiteral("menu"));
+
+        // Away again: the clock starts anew from this drop.
+        back->Socket.close();
+        QTRY_COMPARE(Server->ConnectionCount(), 0);
+        Clock.AdvanceMs(9 * 60 * 1000);
+        Server->EndIdleSessions();
+        QCOMPARE(Server->SessionCount(), 1);
+        Clock.AdvanceMs(60 * 1000);
+        Server->EndIdleSessions();
+        QCOMPARE(Server->SessionCount(), 0);
+        QVERIFY2(!Logged.filter(QStringLiteral("session ended: pupil 2")).isEmpty(), qPrintable(Logged.join('\n')));
+
+        std::unique_ptr<Tab> late = Greeted(session);
+        QCOMPARE(late->Last().value("screen").toString(), QStringLiteral("names"));
+        QVERIFY(late->Last().value("session").toString() != session);
+    }
+
     // The teacher's screens stay in the desktop program.
     void theTeacherCannotSignIn()
     {
