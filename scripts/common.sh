@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the program needs. No sound server: the program is a PulseAudio
 # client and plays through whatever server the desktop runs (PipeWire answers it too).
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev libicu-dev
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libgl-dev libicu-dev
                 libsndfile1-dev libpulse-dev fonts-ipafont-gothic)
 # What only the tests need: the sound test starts a PulseAudio server of its own and records
 # its null sink with parec, checking it with pactl; the printing test starts a CUPS server of its
@@ -11,9 +11,10 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-ht
 # shows a screen on an X server without a window manager (Xvfb); the share check is tried on a FUSE
 # mount (bindfs); the source install's desktop entry is validated (desktop-file-utils); power cuts
 # are played on a FUSE file system that loses what was not synced, written with fusepy for
-# /usr/bin/python3 (python3-fusepy; bindfs already brings the FUSE tools).
+# /usr/bin/python3 (python3-fusepy; bindfs already brings the FUSE tools); the server's QR code is
+# read back with zbarimg (zbar-tools).
 TEST_PACKAGES=(pulseaudio pulseaudio-utils cups printer-driver-cups-pdf poppler-utils xvfb bindfs
-               desktop-file-utils python3-fusepy)
+               desktop-file-utils python3-fusepy zbar-tools)
 # What building and checking the Debian package needs: dpkg-shlibdeps finds the package's
 # dependencies, lintian, appstreamcli and desktop-file-validate check it, file tells a stripped
 # program.

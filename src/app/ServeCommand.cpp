@@ -4,6 +4,7 @@
 #include "state/Environment.h"
 #include "state/School.h"
 #include "web/PupilServer.h"
+#include "web/TerminalQrCode.h"
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
@@ -88,6 +89,9 @@ int ServeCommand::Run(Environment& env, const QString& programFolderOverride, co
     }
     const QStringList addresses = PupilAddresses(options, server.Port(), !options.CertificateFile.isEmpty());
     std::printf("ゾメ２ の生徒用ページ: %s\n", addresses.isEmpty() ? "(許可されたアドレスがありません)" : addresses.join(QStringLiteral("  ")).toUtf8().constData());
+    // A tablet's camera opens the first address.
+    if (!addresses.isEmpty())
+        std::printf("%s", TerminalQrCode::Render(addresses.first()).toUtf8().constData());
     std::fflush(stdout);
     const int status = QCoreApplication::exec();
     ::close(stopFd);
