@@ -2,7 +2,6 @@
 #include "menu/ListPeriod.h"
 #include "menu/MenuDisplay.h"
 #include "menu/MenuView.h"
-#include "roster/NameList.h"
 #include "roster/RosterFile.h"
 #include "state/Environment.h"
 #include "state/School.h"
@@ -75,11 +74,11 @@ void WebSession::Take(const WebMessage& m)
         if (Current != Screen::Names || m.Number >= Names->Shown().Rows.size())
             break;
         Names->ClickRow(m.Number);
-        if (m.Double && MayChooseRow(m.Number))
+        if (m.Double && MayChooseChosenPupil())
             Names->Confirm();
         break;
     case WebMessage::Type::SignIn:
-        if (Current == Screen::Names && MayChooseRow(Names->Shown().CurrentRow))
+        if (Current == Screen::Names && MayChooseChosenPupil())
             Names->Confirm();
         break;
     case WebMessage::Type::View:
@@ -106,9 +105,9 @@ void WebSession::Take(const WebMessage& m)
     FrameLater();
 }
 
-bool WebSession::MayChooseRow(int row)
+bool WebSession::MayChooseChosenPupil()
 {
-    const int pupil = row > 0 ? NameList::PupilNumber(Names->PupilRowTexts().value(row - 1)) : -1;
+    const int pupil = Names->ChosenPupil();
     if (pupil > 0 && std::size_t(pupil) < TheSchool.Roster.PupilName.size()
         && RosterFile::IsTeacher(TheSchool.Roster.PupilName[std::size_t(pupil)])) {
         SendNotice(TeacherRefusal);

@@ -47,8 +47,8 @@ private:
     // One frame for whatever changed during this turn of the event loop.
     void FrameLater();
     void SendNotice(const QString& text);
-    // False (and the page told) when `row` holds the teacher.
-    bool MayChooseRow(int row);
+    // False (and the page told) when the pupil the name screen has chosen is the teacher.
+    bool MayChooseChosenPupil();
     QJsonObject NamesFrame() const;
     QJsonObject MenuFrame() const;
 
