@@ -5,7 +5,7 @@
 #include "base/OleDate.h"
 #include "base/ui/SystemSheetPrinter.h"
 #include "menu/TimeGraph.h"
-#include "menu/ui/GraphPainter.h"
+#include "menu/GraphPainter.h"
 #include "menu/ui/GraphSurface.h"
 #include "menu/ui/LevelMenu.h"
 #include "records/ScoreRecord.h"

@@ -15,6 +15,7 @@
 #include "state/Session.h"
 #include "web/ServeOptions.h"
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
 #include <cstdio>
@@ -122,7 +123,10 @@ int main(int argc, char** argv)
                                                                         parser.value(certificate), parser.value(key), &error);
         if (!options)
             return usageError(error);
-        QCoreApplication app(argc, argv);
+        // The graph's pictures measure their texts in the machine's fonts, which needs a GUI
+        // application; the offscreen platform gives it without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         return ServeCommand::Run(env, parser.value(programFolder), *options);
     }
     if (parser.isSet(exportResults)) {

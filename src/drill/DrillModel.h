@@ -121,6 +121,9 @@ public:
     bool HintShown() const { return HintIsShown; }
     bool GuideLineShown(int line) const { return GuideLines[std::size_t(line)]; }
     bool ConfirmPromptShown() const { return PromptShown; }
+    // What the space key does now, for an on-screen key: the next cell, or on the last one the
+    // judgement.
+    QString AcceptKeyCaption() const { return Cells.OnLastCell() ? QStringLiteral("判定") : QStringLiteral("次へ"); }
 
     // The header
     const QString& Title() const { return TitleText; }

@@ -2,8 +2,12 @@
 #include "web/WebFiles.h"
 #include "web/WebMessage.h"
 #include "web/WebSession.h"
+#include "attempt_end/AttemptRecorder.h"
 #include "base/Clock.h"
+#include "sound/SoundCues.h"
 #include "state/Environment.h"
+#include "state/School.h"
+#include "state/StateViews.h"
 #include <QTimer>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -36,7 +40,26 @@ PupilServer::PupilServer(School& school, Environment& env, ServeOptions options,
     auto* sweep = new QTimer(this);
     sweep->setInterval(30 * 1000);
     connect(sweep, &QTimer::timeout, this, &PupilServer::EndIdleSessions);
+    connect(sweep, &QTimer::timeout, this, &PupilServer::FlushQueue);
     sweep->start();
+}
+
+void PupilServer::FlushQueue()
+{
+    const std::optional<PendingAttempts> queue = StateViews::Queue(TheSchool);
+    if (!queue)
+        return;
+    const std::size_t waiting = StateViews::PendingRecords(TheSchool, Env).size();
+    if (!TheSchool.QueueProblem.isEmpty()) {
+        emit Log(TheSchool.QueueProblem.simplified());
+        TheSchool.QueueProblem.clear();
+    }
+    if (waiting == 0)
+        return;
+    AttemptRecorder::FlushQueue(*queue, StateViews::Scores(TheSchool, Env));
+    const std::size_t left = StateViews::PendingRecords(TheSchool, Env).size();
+    if (left < waiting)
+        emit Log(QStringLiteral("queue: %1 waiting attempts recorded, %2 still waiting").arg(waiting - left).arg(left));
 }
 
 void PupilServer::EndIdleSessions()
@@ -82,6 +105,10 @@ bool PupilServer::Start(QString* error)
         }
         sslSetup(certificate, chosenKey);
     }
+    QStringList problems;
+    Sounds.Load(TheSchool.SoundFolder, SoundCues::LoadSoundTable(TheSchool.SoundFolder), &problems);
+    for (const QString& problem : problems)
+        emit Log(problem);
     ListeningPort = listen(Options.Address, Options.Port);
     if (ListeningPort == 0) {
         *error = QStringLiteral("%1 のポート %2 で待ち受けできません（ほかのプログラムが使っているか、権限がありません）")
@@ -120,7 +147,12 @@ bool PupilServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         respond(QHttpServerResponder::StatusCode::MethodNotAllowed, "text/plain; charset=utf-8", QByteArray());
         return true;
     }
-    const std::optional<WebFiles::File> file = WebFiles::Find(request.url().path());
+    const QString path = request.url().path();
+    if (const std::optional<QByteArray> wave = Sounds.Find(path)) {
+        respond(QHttpServerResponder::StatusCode::Ok, "audio/wav", *wave);
+        return true;
+    }
+    const std::optional<WebFiles::File> file = WebFiles::Find(path);
     if (!file) {
         respond(QHttpServerResponder::StatusCode::NotFound, "text/plain; charset=utf-8", QByteArray("Not found\n"));
         return true;
@@ -207,7 +239,7 @@ void PupilServer::OnText(QWebSocket* socket, const QString& text)
                 return;
             }
             const QString fresh = NewToken();
-            auto session = std::make_unique<WebSession>(TheSchool, Env, fresh);
+            auto session = std::make_unique<WebSession>(TheSchool, Env, &Sounds, fresh);
             connect(session.get(), &WebSession::Log, this, &PupilServer::Log);
             connect(session.get(), &WebSession::Send, this, [this, fresh](const QByteArray& json) {
                 for (auto it = Connections.cbegin(); it != Connections.cend(); ++it)

@@ -1,5 +1,6 @@
 #pragma once
 #include "web/ServeOptions.h"
+#include "web/WebSounds.h"
 #include <QAbstractHttpServer>
 #include <QDateTime>
 #include <QHash>
@@ -37,6 +38,9 @@ public:
     // Ends the sessions that have had no connection for SessionLifeWithoutConnectionSeconds by the
     // environment's clock; a timer calls it every half minute.
     void EndIdleSessions();
+    // Writes the attempts that waited in this machine's queue while the share was away, when it
+    // can be reached again; the same timer calls it.
+    void FlushQueue();
 
 signals:
     // A line for the log (standard error, or journald under systemd).
@@ -56,6 +60,7 @@ private:
     School& TheSchool;
     Environment& Env;
     ServeOptions Options;
+    WebSounds Sounds;
     quint16 ListeningPort = 0;
     std::map<QString, std::unique_ptr<WebSession>> Sessions;
     // Each connection's session, once its page said hello.

@@ -9,10 +9,12 @@ struct Entry {
     const char* Resource;
     const char* Type;
 };
-constexpr std::array<Entry, 4> Table{{
+constexpr std::array<Entry, 6> Table{{
     {"/", ":/web/index.html", "text/html; charset=utf-8"},
     {"/index.html", ":/web/index.html", "text/html; charset=utf-8"},
     {"/app.js", ":/web/app.js", "text/javascript; charset=utf-8"},
+    {"/drill.js", ":/web/drill.js", "text/javascript; charset=utf-8"},
+    {"/sounds.js", ":/web/sounds.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
 }};
 } // namespace

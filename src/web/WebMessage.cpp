@@ -5,6 +5,8 @@
 namespace {
 constexpr int MaxTextLength = 64;
 constexpr int MaxRow = 10000;
+// "ArrowRight" is the longest key the drill takes.
+constexpr int MaxKeyLength = 16;
 
 bool ReadInt(const QJsonValue& v, int low, int high, int& out)
 {
@@ -75,13 +77,23 @@ std::optional<WebMessage> WebMessage::Parse(const QByteArray& json)
         const int high = view ? 5 : display ? 2 : 5;
         if (!only({"type", "value"}) || !ReadInt(o.value(QLatin1String("value")), low, high, m.Number))
             return std::nullopt;
+    } else if (type == QLatin1String("graph") || type == QLatin1String("graphLevel")) {
+        const bool open = type == QLatin1String("graph");
+        m.What = open ? Type::Graph : Type::GraphLevel;
+        if (!only({"type", "value"}) || !ReadInt(o.value(QLatin1String("value")), 0, open ? 1 : 35, m.Number))
+            return std::nullopt;
     } else if (type == QLatin1String("start")) {
         m.What = Type::Start;
         if (!only({"type", "level"}) || !ReadInt(o.value(QLatin1String("level")), 1, 35, m.Number))
             return std::nullopt;
-    } else if (type == QLatin1String("back")) {
-        m.What = Type::Back;
+    } else if (type == QLatin1String("back") || type == QLatin1String("menu") || type == QLatin1String("retry")) {
+        m.What = type == QLatin1String("back") ? Type::Back : type == QLatin1String("menu") ? Type::Menu : Type::Retry;
         if (!only({"type"}))
+            return std::nullopt;
+    } else if (type == QLatin1String("key")) {
+        m.What = Type::Key;
+        if (!only({"type", "key"}) || !ReadText(o.value(QLatin1String("key")), m.Text) || m.Text.isEmpty()
+            || m.Text.size() > MaxKeyLength)
             return std::nullopt;
     } else {
         return std::nullopt;

@@ -18,12 +18,17 @@ struct WebMessage {
         Period,   // {"type":"period","value":1…5}: the menu's period (ListPeriod)
         Start,    // {"type":"start","level":n}: a level's start button
         Back,     // {"type":"back"}: the way back to the name screen
+        Key,      // {"type":"key","key":"ArrowLeft"}: a key of the drill, as KeyboardEvent.key names it
+        Menu,     // {"type":"menu"}: the attempt end screen's "メニューへ"
+        Retry,    // {"type":"retry"}: the attempt end screen's "もう一度"
+        Graph,    // {"type":"graph","value":1}: the menu's time graph opened (1) or closed (0)
+        GraphLevel, // {"type":"graphLevel","value":row}: a row of the graph's level list tapped
     };
     static constexpr int MaxBytes = 4096;
 
     Type What = Type::Hello;
-    QString Text;     // Hello's session, Grade's text
-    int Number = 0;   // Totals', View's, Display's and Period's value, Row's index, Start's level
+    QString Text;     // Hello's session, Grade's text, Key's key
+    int Number = 0;   // the value of Totals, View, Display, Period, Graph and GraphLevel; Row's index, Start's level
     bool Double = false;
 
     static std::optional<WebMessage> Parse(const QByteArray& json);

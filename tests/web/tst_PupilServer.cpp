@@ -1,129 +1,17 @@
-#include "records/PassCriteriaFile.h"
-#include "state/Environment.h"
-#include "state/School.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedRandom.h"
-#include "support/TestInstallation.h"
-#include "web/PupilServer.h"
+#include "support/PupilServerFixture.h"
 #include "web/WebSession.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
-#include <QWebSocket>
-#include <QtTest>
-#include <memory>
-
-namespace {
-// A tab's end of the connection: what it was sent, and whether the server closed it.
-struct Tab {
-    explicit Tab(const QString& origin) : Socket(origin) {}
-    QWebSocket Socket;
-    QList<QJsonObject> Received;
-    bool Closed = false;
-
-    QJsonObject Last() const { return Received.isEmpty() ? QJsonObject() : Received.last(); }
-};
-} // namespace
+#include <QTemporaryDir>
 
 // The pupils' server on loopback: the page's files and nothing else, its headers, the WebSocket of
 // each tab with the name screen's frames, and the connections it refuses.
-class TestPupilServer : public QObject {
+class TestPupilServer : public PupilServerFixture {
     Q_OBJECT
-    ManualClock Clock{QDateTime(QDate(2026, 12, 10), QTime(10, 0, 0))};
-    ScriptedRandom Random;
-    std::unique_ptr<TestInstallation> Inst;
-    std::unique_ptr<School> TheSchool;
-    Environment Env;
-    std::unique_ptr<PupilServer> Server;
-    QStringList Logged;
-    QNetworkAccessManager Web;
-
-    void StartServer(const QString& allow = QString())
-    {
-        ServeOptions options;
-        options.Address = QHostAddress::LocalHost;
-        options.Port = 0;
-        QString error;
-        if (!allow.isEmpty())
-            options.Allow = AddressAllowList::Parse(allow, &error);
-        Server = std::make_unique<PupilServer>(*TheSchool, Env, options);
-        connect(Server.get(), &PupilServer::Log, this, [this](const QString& line) { Logged << line; });
-        QVERIFY2(Server->Start(&error), qPrintable(error));
-        QVERIFY(Server->Port() != 0);
-    }
-    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(Server->Port()); }
-    QString Origin() const { return Base(); }
-
-    std::unique_ptr<Tab> Open(const QString& origin)
-    {
-        auto tab = std::make_unique<Tab>(origin);
-        Tab* t = tab.get();
-        connect(&t->Socket, &QWebSocket::textMessageReceived, this,
-                [t](const QString& text) { t->Received << QJsonDocument::fromJson(text.toUtf8()).object(); });
-        connect(&t->Socket, &QWebSocket::disconnected, this, [t] { t->Closed = true; });
-        t->Socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(Server->Port())));
-        return tab;
-    }
-    // A tab that said hello and holds its first frame.
-    std::unique_ptr<Tab> Greeted(const QString& session = QString())
-    {
-        std::unique_ptr<Tab> tab = Open(Origin());
-        if (!QTest::qWaitFor([&] { return tab->Socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
-            qWarning("not connected: %s / %s", qPrintable(tab->Socket.errorString()), qPrintable(Logged.join(" | ")));
-            return tab;
-        }
-        Send(*tab, QJsonObject{{"type", "hello"}, {"session", session}});
-        (void)QTest::qWaitFor([&] { return !tab->Received.isEmpty(); }, 5000);
-        return tab;
-    }
-    static void Send(Tab& tab, const QJsonObject& message)
-    {
-        tab.Socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    }
-    // Waits for the next message of `tab` after the `count` it had.
-    static bool NextMessage(Tab& tab, qsizetype count)
-    {
-        return QTest::qWaitFor([&] { return tab.Received.size() > count; }, 5000);
-    }
-    // Waits for a frame of `screen`.
-    static bool ScreenShown(Tab& tab, const QString& screen)
-    {
-        return QTest::qWaitFor([&] { return tab.Last().value("screen").toString() == screen; }, 5000);
-    }
-    static int RowOf(const QJsonObject& frame, const QString& name)
-    {
-        const QJsonArray rows = frame.value("rows").toArray();
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].toString().contains(name))
-                return i;
-        return -1;
-    }
-
 private slots:
-    void init()
-    {
-        Inst = std::make_unique<TestInstallation>();
-        Inst->WriteAll();
-        Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2012,0,0,佐藤花子,0,,\n3,1980,0,0,先生,0,,\n"));
-        TheSchool = std::make_unique<School>();
-        Inst->ApplyTo(*TheSchool);
-        TheSchool->ProgramTitle = QStringLiteral("ゾメ２");
-        TheSchool->Catalogue.Build();
-        PassCriteriaFile::LoadPassCriteria(TheSchool->DataFolder, TheSchool->Criteria, TheSchool->Catalogue.LevelCount);
-        Env = Environment();
-        Env.TheClock = &Clock;
-        Env.Random = &Random;
-        Env.Wait = [](int) {};
-        Logged.clear();
-    }
-    void cleanup()
-    {
-        Server.reset();
-        TheSchool.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void pages_data()
     {
@@ -244,10 +132,41 @@ private slots:
         QVERIFY(NextMessage(*tab, seen));
         QVERIFY(tab->Last().value("periodShown").toBool());
 
-        seen = tab->Received.size();
         Send(*tab, {{"type", "start"}, {"level", 1}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("drill")));
-        QCOMPARE(tab->Last().value("level").toInt(), 1);
+        QCOMPARE(tab->Last().value("cells").toArray().size(), 11);
+    }
+
+    // The time history's graph: a picture the painter of the PCs drew, as SVG, with its tables as
+    // text; a level tapped in its list joins the graph, and the graph closes again.
+    void theTimeGraph()
+    {
+        StartServer();
+        std::unique_ptr<Tab> tab = Greeted();
+        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
+        QVERIFY(!tab->Last().value("graphButton").toBool());
+        Send(*tab, {{"type", "display"}, {"value", 2}});
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Last().value("graphButton").toBool(), 5000);
+
+        Send(*tab, {{"type", "graph"}, {"value", 1}});
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Last().value("graph").toObject().value("open").toBool(), 5000);
+        const QJsonObject graph = tab->Last().value("graph").toObject();
+        const QString picture = graph.value("picture").toString();
+        QVERIFY2(picture.startsWith(QStringLiteral("data:image/svg+xml;base64,")), qPrintable(picture.left(60)));
+        const QByteArray svg = QByteArray::fromBase64(picture.mid(picture.indexOf(',') + 1).toLatin1());
+        QVERIFY2(svg.contains("<svg") && svg.contains("</svg>"), svg.left(200).constData());
+        // The working pupil's first three levels, each with its table as text.
+        QCOMPARE(graph.value("chosen").toArray(), QJsonArray({0, 1, 2}));
+        QCOMPARE(graph.value("tables").toArray().size(), 3);
+        QVERIFY(svg.contains(QStringLiteral("佐藤花子").toUtf8()));
+
+        Send(*tab, {{"type", "graphLevel"}, {"value", 1}});
+        QTRY_COMPARE_WITH_TIMEOUT(tab->Last().value("graph").toObject().value("chosen").toArray(), QJsonArray({0, 2}), 5000);
+        QCOMPARE(tab->Last().value("graph").toObject().value("tables").toArray().size(), 2);
+
+        Send(*tab, {{"type", "graph"}, {"value", 0}});
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->Last().value("graph").toObject().value("open").toBool(), 5000);
     }
 
     void theWayBack()
@@ -363,7 +282,77 @@ private slots:
         QCOMPARE(good->Last().value("totals").toInt(), 0);
         QVERIFY(!good->Closed);
     }
+
+    // --cert and --key: the page and the tab's socket over TLS, with an RSA or an elliptic-curve
+    // key; nothing answers in plain HTTP on that port.
+    void overTls_data()
+    {
+        QTest::addColumn<QStringList>("keyOptions");
+        QTest::newRow("RSA") << QStringList{"-newkey", "rsa:2048"};
+        QTest::newRow("elliptic curve") << QStringList{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"};
+    }
+    void overTls()
+    {
+        QFETCH(QStringList, keyOptions);
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", QStringList{"req", "-x509"} + keyOptions
+                                     + QStringList{"-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                                                   "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+        Trusted = QSslCertificate::fromPath(cert);
+        QCOMPARE(Trusted.size(), 1);
+        StartServer(QString(), cert, key);
+
+        QNetworkRequest request(QUrl(Base() + "/"));
+        request.setSslConfiguration(TrustingConfiguration());
+        std::unique_ptr<QNetworkReply> page(Web.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 10000);
+        QVERIFY2(page->error() == QNetworkReply::NoError, qPrintable(page->errorString()));
+        QVERIFY(page->readAll().contains("app.js"));
+
+        std::unique_ptr<Tab> tab = Greeted();
+        QCOMPARE(tab->Last().value("screen").toString(), QStringLiteral("names"));
+        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
+
+        std::unique_ptr<QNetworkReply> plain(Web.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server->Port())))));
+        QTRY_VERIFY_WITH_TIMEOUT(plain->isFinished(), 10000);
+        QVERIFY(plain->error() != QNetworkReply::NoError);
+    }
+
+    // A certificate or key that cannot be read stops the start with a message naming them.
+    void unreadableCertificate_data()
+    {
+        QTest::addColumn<QByteArray>("certificate");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("missing files") << QByteArray() << QByteArray();
+        QTest::newRow("not PEM") << QByteArray("hello") << QByteArray("hello");
+    }
+    void unreadableCertificate()
+    {
+        QFETCH(QByteArray, certificate);
+        QFETCH(QByteArray, key);
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem"), keyFile = dir.filePath("key.pem");
+        for (const auto& [path, bytes] : {std::pair{cert, certificate}, std::pair{keyFile, key}}) {
+            if (bytes.isEmpty())
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        ServeOptions options;
+        options.Address = QHostAddress::LocalHost;
+        options.CertificateFile = cert;
+        options.KeyFile = keyFile;
+        PupilServer server(*TheSchool, Env, options);
+        QString error;
+        QVERIFY(!server.Start(&error));
+        QVERIFY2(error.contains(cert) && error.contains(keyFile), qPrintable(error));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPupilServer)
+// The graph's picture measures its texts in the fonts: a GUI application (offscreen).
+QTEST_MAIN(TestPupilServer)
 #include "tst_PupilServer.moc"

@@ -20,6 +20,13 @@ private slots:
         QTest::newRow("grade") << QByteArray(R"({"type":"grade","text":"中１"})") << WebMessage::Type::Grade << "中１" << 0 << false;
         QTest::newRow("row") << QByteArray(R"({"type":"row","index":12,"double":true})") << WebMessage::Type::Row << "" << 12 << true;
         QTest::newRow("sign-in") << QByteArray(R"({"type":"signIn"})") << WebMessage::Type::SignIn << "" << 0 << false;
+        QTest::newRow("a digit key") << QByteArray(R"({"type":"key","key":"7"})") << WebMessage::Type::Key << "7" << 0 << false;
+        QTest::newRow("an arrow key") << QByteArray(R"({"type":"key","key":"ArrowRight"})") << WebMessage::Type::Key << "ArrowRight" << 0 << false;
+        QTest::newRow("a full-width key") << QByteArray(R"({"type":"key","key":"＋"})") << WebMessage::Type::Key << "＋" << 0 << false;
+        QTest::newRow("to the menu") << QByteArray(R"({"type":"menu"})") << WebMessage::Type::Menu << "" << 0 << false;
+        QTest::newRow("the graph opened") << QByteArray(R"({"type":"graph","value":1})") << WebMessage::Type::Graph << "" << 1 << false;
+        QTest::newRow("a graph level") << QByteArray(R"({"type":"graphLevel","value":4})") << WebMessage::Type::GraphLevel << "" << 4 << false;
+        QTest::newRow("once more") << QByteArray(R"({"type":"retry"})") << WebMessage::Type::Retry << "" << 0 << false;
     }
     void accepted()
     {
@@ -52,6 +59,12 @@ private slots:
         QTest::newRow("row huge") << QByteArray(R"({"type":"row","index":1e300,"double":false})");
         QTest::newRow("double not a bool") << QByteArray(R"({"type":"row","index":1,"double":1})");
         QTest::newRow("grade too long") << QByteArray(R"({"type":"grade","text":")") + QByteArray(65, 'a') + "\"}";
+        QTest::newRow("graph neither open nor closed") << QByteArray(R"({"type":"graph","value":2})");
+        QTest::newRow("graph level beyond the levels") << QByteArray(R"({"type":"graphLevel","value":36})");
+        QTest::newRow("key empty") << QByteArray(R"({"type":"key","key":""})");
+        QTest::newRow("key too long") << QByteArray(R"({"type":"key","key":"ArrowRightArrowRight"})");
+        QTest::newRow("key a number") << QByteArray(R"({"type":"key","key":5})");
+        QTest::newRow("retry with a level") << QByteArray(R"({"type":"retry","level":3})");
         QTest::newRow("too many bytes") << QByteArray(R"({"type":"hello","session":")") + QByteArray(5000, 'a') + "\"}";
     }
     void refused()

@@ -1,6 +1,6 @@
 #include "menu/ui/GraphPanel.h"
 #include "base/ui/ScaledForm.h"
-#include "menu/ui/GraphPainter.h"
+#include "menu/GraphPainter.h"
 #include "menu/ui/GraphSurface.h"
 #include "state/School.h"
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "menu/ui/GraphSurface.h"
 #include "base/ui/ScaledForm.h"
-#include "menu/ui/GraphPainter.h"
+#include "menu/GraphPainter.h"
 #include <QPainter>
 
 GraphSurface::GraphSurface(ScaledForm* form, QWidget* parent) : QWidget(parent), Form(form)

@@ -1,9 +1,14 @@
 // The pupil's page: it shows the frames the server computes and sends what the pupil does. It
 // decides nothing of the drill itself.
+import { renderDrill, setUpDrill } from "./drill.js";
+import { playSound, setUpSounds } from "./sounds.js";
+
 const byId = (id) => document.getElementById(id);
 let socket = null;
 let session = sessionStorage.getItem("zome2-session") || "";
 let retry = 0;
+let shown = "";
+let endFocus = 0;
 
 function send(message) {
   if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
@@ -107,6 +112,58 @@ function renderMenu(f) {
   grade.value = f.gradeText;
   byId("menu-back").disabled = !f.backEnabled;
   byId("menu-columns").replaceChildren(...f.columns.map(column));
+  byId("menu-graph").hidden = !f.graphButton;
+  renderGraph(f.graph);
+}
+
+function renderGraph(g) {
+  byId("graph").hidden = !g.open;
+  if (!g.open) return;
+  const picture = byId("graph-picture");
+  if (picture.getAttribute("src") !== g.picture) picture.setAttribute("src", g.picture);
+  byId("graph-levels").replaceChildren(...g.levels.map((text, row) => {
+    const li = document.createElement("li");
+    li.textContent = text;
+    li.setAttribute("role", "option");
+    li.setAttribute("aria-selected", String(g.chosen.includes(row)));
+    li.dataset.row = String(row);
+    return li;
+  }));
+  // The picture's tables as text, for screen readers and for copying.
+  byId("graph-tables").replaceChildren(...g.tables.map((lines) => {
+    const pre = document.createElement("pre");
+    pre.className = "graph-table";
+    pre.textContent = lines.join("\n");
+    return pre;
+  }));
+}
+
+function renderEnd(f) {
+  const line = (id, text) => {
+    const el = byId(id);
+    el.textContent = text;
+    el.hidden = text === "";
+  };
+  byId("end-title").textContent = f.title;
+  byId("end-level").textContent = f.level;
+  byId("end-pupil").textContent = f.pupil;
+  byId("end-time").textContent = f.time;
+  byId("end-points").textContent = f.points;
+  byId("end-today-total").textContent = f.todayTotal;
+  byId("end-today-level").textContent = f.todayLevel;
+  line("end-note", f.note);
+  line("end-message", f.message);
+  line("end-pass", f.passLine);
+  line("end-final", f.finalPicture);
+  const menu = byId("end-menu");
+  menu.hidden = !f.menuShown;
+  menu.disabled = !f.menuEnabled;
+  byId("end-retry").hidden = !f.retryShown;
+  byId("end-retry").disabled = !f.menuEnabled;
+  if (f.focus !== endFocus) {
+    endFocus = f.focus;
+    menu.focus();
+  }
 }
 
 function render(f) {
@@ -114,12 +171,13 @@ function render(f) {
     session = f.session;
     sessionStorage.setItem("zome2-session", session);
   }
-  byId("names").hidden = f.screen !== "names";
-  byId("menu").hidden = f.screen !== "menu";
-  byId("drill").hidden = f.screen !== "drill";
+  for (const screen of ["names", "menu", "drill", "end"]) byId(screen).hidden = f.screen !== screen;
+  if (f.screen !== shown) byId("notice").hidden = true;
+  shown = f.screen;
   if (f.screen === "names") renderNames(f);
   else if (f.screen === "menu") renderMenu(f);
-  else if (f.screen === "drill") byId("drill-level").textContent = String(f.level);
+  else if (f.screen === "drill") renderDrill(f);
+  else if (f.screen === "end") renderEnd(f);
 }
 
 function connect() {
@@ -133,6 +191,7 @@ function connect() {
   socket.addEventListener("message", (event) => {
     const message = JSON.parse(event.data);
     if (message.type === "frame") render(message);
+    else if (message.type === "sound") playSound(message.url);
     else if (message.type === "notice") {
       const notice = byId("notice");
       notice.textContent = message.text;
@@ -169,4 +228,14 @@ byId("menu-columns").addEventListener("click", (e) => {
   const start = e.target.closest("button.level-start");
   if (start) send({ type: "start", level: Number(start.dataset.level) });
 });
+byId("menu-graph").addEventListener("click", () => send({ type: "graph", value: 1 }));
+byId("graph-close").addEventListener("click", () => send({ type: "graph", value: 0 }));
+byId("graph-levels").addEventListener("click", (e) => {
+  const li = e.target.closest("li");
+  if (li) send({ type: "graphLevel", value: Number(li.dataset.row) });
+});
+byId("end-menu").addEventListener("click", () => send({ type: "menu" }));
+byId("end-retry").addEventListener("click", () => send({ type: "retry" }));
+setUpDrill(send, () => shown === "drill");
+setUpSounds();
 connect();

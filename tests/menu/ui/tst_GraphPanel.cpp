@@ -2,7 +2,7 @@
 // file; its bands painted into a picture, and its sheets printed to real PDF files.
 #include "base/OleDate.h"
 #include "menu/TimeGraph.h"
-#include "menu/ui/GraphPainter.h"
+#include "menu/GraphPainter.h"
 #include "menu/ui/GraphSurface.h"
 #include "base/ui/SystemSheetPrinter.h"
 #include "menu/ui/LevelMenu.h"

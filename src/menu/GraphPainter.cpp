@@ -1,4 +1,4 @@
-#include "menu/ui/GraphPainter.h"
+#include "menu/GraphPainter.h"
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
