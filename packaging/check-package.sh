@@ -64,6 +64,7 @@ expected=(
   ./usr/share/doc/zome2/changelog.gz
   ./usr/share/doc/zome2/copyright
   ./usr/share/lintian/overrides/zome2
+  ./lib/systemd/system/zome2-serve.service
 )
 # The files as dpkg-deb lists them: name after the sixth column; a link ends in "-> target".
 names="$(awk '$1 !~ /^d/ { name = $6; for (i = 7; i <= NF; i++) name = name " " $i; print name }' <<<"$listing")"
@@ -117,6 +118,30 @@ if [[ "$kind" == *", stripped"* ]]; then
   ok "the program is stripped"
 else
   failed "the program is not stripped"
+fi
+
+echo "-- service"
+unit="$work/root/lib/systemd/system/zome2-serve.service"
+if grep -qxF "ExecStart=/usr/bin/zome2 --serve" "$unit" && grep -qxF "Restart=on-failure" "$unit"; then
+  ok "zome2-serve.service starts zome2 --serve and restarts it on failure"
+else
+  failed "zome2-serve.service does not start zome2 --serve with Restart=on-failure"
+fi
+# Off until the school enables it: no maintainer script may start or enable it.
+if ls "$work/control" | grep -qE '^(preinst|postinst|prerm|postrm)$'; then
+  failed "the package has maintainer scripts: $(ls "$work/control" | tr '\n' ' ')"
+else
+  ok "nothing enables or starts the service on install"
+fi
+if command -v systemd-analyze >/dev/null; then
+  # The account may not exist on the build machine; everything else must verify.
+  if out="$(sed -e 's/^User=.*/User=root/' -e 's/^Group=.*/Group=root/' \
+             -e "s|^ExecStart=/usr/bin/zome2|ExecStart=$work/root/opt/zome2/zome2/zome2|" "$unit" > "$work/zome2-serve.service" &&
+             systemd-analyze verify --man=no "$work/zome2-serve.service" 2>&1)"; then
+    ok "systemd-analyze verify"
+  else
+    failed "systemd-analyze verify: $out"
+  fi
 fi
 
 if [ $failures -gt 0 ]; then

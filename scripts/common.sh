@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the program needs. No sound server: the program is a PulseAudio
 # client and plays through whatever server the desktop runs (PipeWire answers it too).
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libgl-dev libicu-dev
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev libqrencode-dev libgl-dev libicu-dev
                 libsndfile1-dev libpulse-dev fonts-ipafont-gothic)
 # What only the tests need: the sound test starts a PulseAudio server of its own and records
 # its null sink with parec, checking it with pactl; the printing test starts a CUPS server of its
@@ -12,9 +12,10 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-ht
 # mount (bindfs); the source install's desktop entry is validated (desktop-file-utils); power cuts
 # are played on a FUSE file system that loses what was not synced, written with fusepy for
 # /usr/bin/python3 (python3-fusepy; bindfs already brings the FUSE tools); the server's QR code is
-# read back with zbarimg (zbar-tools).
+# read back with zbarimg (zbar-tools); the pupils' pages are driven in a headless Chromium over its
+# DevTools protocol (chromium), and the server's TLS is tried with keys made by openssl.
 TEST_PACKAGES=(pulseaudio pulseaudio-utils cups printer-driver-cups-pdf poppler-utils xvfb bindfs
-               desktop-file-utils python3-fusepy zbar-tools)
+               desktop-file-utils python3-fusepy zbar-tools chromium openssl)
 # What building and checking the Debian package needs: dpkg-shlibdeps finds the package's
 # dependencies, lintian, appstreamcli and desktop-file-validate check it, file tells a stripped
 # program.

@@ -1,0 +1,205 @@
+// A room where one machine serves fifty browsers and a PC records attempts on the same score
+// file at the same time. The PC is this test binary run again as a worker (ZOME2_MIXED_ROOM_PC set):
+// it records its attempts through the desktop program's recorder.
+#include "app/ScreenFlow.h"
+#include "attempt_end/AttemptRecorder.h"
+#include "base/FatalError.h"
+#include "base/SystemClock.h"
+#include "records/ScoreFile.h"
+#include "state/Environment.h"
+#include "state/School.h"
+#include "state/Session.h"
+#include "state/StateViews.h"
+#include "support/DrillFrames.h"
+#include "support/PupilServerFixture.h"
+#include "support/WorkerProcesses.h"
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <set>
+
+using namespace DrillFrames;
+
+namespace {
+const char* const PcVariable = "ZOME2_MIXED_ROOM_PC";
+constexpr int Browsers = 50;
+constexpr int PcAttempts = 50;
+constexpr int Level = 2;
+
+// The PC: attempts of pupils 51–100 on the level, one after another, as the desktop records them.
+int RunPc(const QString& programFolder)
+{
+    SystemClock clock;
+    Environment env;
+    env.TheClock = &clock;
+    env.Wait = [](int ms) { QThread::msleep(ulong(ms)); };
+    School school;
+    school.ProgramFolderOverride = programFolder;
+    Session session;
+    try {
+        ScreenFlow::LoadConfiguration(school);
+        school.Catalogue.Build();
+        StateViews::ComputeResultTables(school, session, env);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (int i = 1; i <= PcAttempts; ++i) {
+            const ScoreRecord record = ScoreFile::AttemptRecord(clock.Now(), qint16(Browsers + i), Level, 30 + i, school.SchoolCode);
+            const AttemptResult result = AttemptRecorder::Record(StateViews::RecorderInputs(school, env), record);
+            if (result.StoredIn != AttemptResult::Place::ScoreFile) {
+                std::fprintf(stderr, "attempt %d not in the score file: %s\n", i, qPrintable(result.Note));
+                return 1;
+            }
+            QThread::msleep(20);
+        }
+    } catch (const FatalError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message));
+        return 1;
+    }
+    std::printf("result %d\n", PcAttempts);
+    return 0;
+}
+
+// The row of the name list that shows exactly `name`.
+int RowNamed(const QJsonObject& frame, const QString& name)
+{
+    const QRegularExpression exact(QRegularExpression::escape(name) + QStringLiteral("(\\D|$)"));
+    const QJsonArray rows = frame.value("rows").toArray();
+    for (int i = 0; i < rows.size(); ++i)
+        if (exact.match(rows[i].toString()).hasMatch())
+            return i;
+    return -1;
+}
+} // namespace
+
+class TestMixedRoom : public QObject {
+    Q_OBJECT
+private slots:
+    // Fifty tabs on the served pages finish an attempt each while the PC records fifty: the score
+    // file holds every attempt once, and the desktop's loader reads all of it.
+    void fiftyBrowsersAndAPc()
+    {
+        TestInstallation inst;
+        inst.WriteAll();
+        inst.WriteNumberedRoster(Browsers + PcAttempts);
+        QTemporaryDir home;
+
+        QProcess server;
+        QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+        serverEnv.insert("XDG_DATA_HOME", home.path());
+        server.setProcessEnvironment(serverEnv);
+        quint16 port = 0;
+        {
+            QTcpServer probe; // a port that is free now
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        server.start(qEnvironmentVariable("ZOME2_BIN_DIR") + "/zome2",
+                     {"--serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--program-folder", inst.ProgramFolder});
+        QVERIFY(server.waitForStarted());
+        QString address;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QRegularExpressionMatch m = QRegularExpression("http://127\\.0\\.0\\.1:\\d+/").match(QString::fromUtf8(server.peek(4096)));
+            address = m.captured();
+            return m.hasMatch() || server.state() == QProcess::NotRunning;
+        }, 20000));
+        QVERIFY2(!address.isEmpty(), server.readAllStandardError().constData());
+        const QUrl socketUrl(QString(address).replace("http://", "ws://"));
+        const QString origin = address.chopped(1);
+
+        std::vector<std::unique_ptr<Tab>> tabs;
+        for (int i = 0; i < Browsers; ++i) {
+            auto tab = std::make_unique<Tab>(origin);
+            Tab* t = tab.get();
+            connect(&t->Socket, &QWebSocket::textMessageReceived, this, [t](const QString& text) {
+                const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (message.value("type").toString() == QLatin1String("frame"))
+                    t->Received = {message};
+            });
+            connect(&t->Socket, &QWebSocket::disconnected, this, [t] { t->Closed = true; });
+            t->Socket.open(socketUrl);
+            tabs.push_back(std::move(tab));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tabs.begin(), tabs.end(), [](const auto& t) { return t->Socket.state() == QAbstractSocket::ConnectedState; }), 20000);
+        const auto send = [](Tab& t, const QJsonObject& m) { t.Socket.sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact))); };
+        for (auto& t : tabs)
+            send(*t, {{"type", "hello"}, {"session", ""}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tabs.begin(), tabs.end(), [](const auto& t) { return t->Last().value("screen") == "names"; }), 20000);
+
+        WorkerProcesses workers;
+        QProcess& pc = workers.Start({{PcVariable, inst.ProgramFolder}});
+        QVERIFY(WorkerProcesses::WaitForLine(pc, "ready"));
+
+        // Every tab at once: sign in, start the level, and answer whatever its frame asks.
+        std::vector<QString> answered(tabs.size());
+        for (int i = 0; i < Browsers; ++i)
+            send(*tabs[std::size_t(i)], {{"type", "row"}, {"index", RowNamed(tabs[std::size_t(i)]->Last(), QStringLiteral("生徒%1").arg(i + 1))}, {"double", true}});
+        const auto allAtEnd = [&] {
+            bool done = true;
+            for (std::size_t i = 0; i < tabs.size(); ++i) {
+                Tab& t = *tabs[i];
+                const QJsonObject f = t.Last();
+                const QString screen = f.value("screen").toString();
+                if (screen == QLatin1String("end"))
+                    continue;
+                done = false;
+                const QString state = Progress(f);
+                if (state == answered[i])
+                    continue;
+                answered[i] = state;
+                if (screen == QLatin1String("menu")) {
+                    send(t, {{"type", "start"}, {"level", Level}});
+                } else if (screen == QLatin1String("drill") && f.value("overlay").toString().isEmpty()) {
+                    const QMap<int, int> answers = AnswersOf(f);
+                    const int cursor = CursorOf(f);
+                    if (answers.contains(cursor))
+                        for (const QString& key : Typed(answers[cursor]))
+                            send(t, {{"type", "key"}, {"key", key}});
+                }
+            }
+            return done;
+        };
+        if (!QTest::qWaitFor(allAtEnd, 120000)) {
+            for (std::size_t i = 0; i < tabs.size(); ++i)
+                if (tabs[i]->Last().value("screen") != "end")
+                    qWarning("tab %d: %s%s", int(i + 1), qPrintable(Progress(tabs[i]->Last())), tabs[i]->Closed ? " (closed)" : "");
+            qWarning("server: %s", server.readAllStandardError().constData());
+            QFAIL("not every tab reached the end screen");
+        }
+        QCOMPARE(WorkerProcesses::Result(pc), QByteArray::number(PcAttempts));
+
+        // Each attempt once: the fifty pupils' of the browsers and the PC's.
+        const std::vector<ScoreRecord> records = ScoreFile(inst.DataFolder).ReadLastRecords(1000);
+        QCOMPARE(int(records.size()), Browsers + PcAttempts);
+        std::set<int> pupils;
+        for (const ScoreRecord& r : records) {
+            QCOMPARE(r.Level, qint16(Level));
+            QVERIFY2(pupils.insert(r.Pupil).second, qPrintable(QStringLiteral("pupil %1 twice").arg(r.Pupil)));
+        }
+        QCOMPARE(int(pupils.size()), Browsers + PcAttempts);
+        LoadedScores loaded;
+        ScoreFile(inst.DataFolder).LoadScoreRecords(loaded);
+        QCOMPARE(loaded.LoadedCount, Browsers + PcAttempts);
+
+        server.terminate();
+        QVERIFY(server.waitForFinished(20000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+        const QString log = QString::fromUtf8(server.readAllStandardError());
+        QCOMPARE(log.count(QStringLiteral("attempt recorded:")), Browsers);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    const QByteArray pc = qgetenv(PcVariable);
+    if (!pc.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return RunPc(QString::fromLocal8Bit(pc));
+    }
+    QCoreApplication app(argc, argv);
+    TestMixedRoom test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MixedRoom.moc"
