@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -54,6 +56,14 @@ int ServeCommand::Run(Environment& env, const QString& programFolderOverride, co
         return 1;
     }
     school.Catalogue.Build();
+
+    // Every tab holds a socket: a few classes and their reconnections need more than the usual
+    // 1024 descriptors.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        (void)setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     // SIGTERM and SIGINT arrive as readable data, so that the stop runs in the event loop, after
     // whatever write is under way.

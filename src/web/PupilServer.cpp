@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
@@ -116,6 +117,13 @@ bool PupilServer::Start(QString* error)
                      .arg(Options.Port);
         return false;
     }
+    // Out of file descriptors (a flood of connections) a listening socket stops accepting for
+    // good; it is started again once the others have had a moment.
+    for (QTcpServer* server : servers())
+        connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
+            emit Log(QStringLiteral("refused: new connections for a second: %1").arg(server->errorString()));
+            QTimer::singleShot(1000, server, &QTcpServer::resumeAccepting);
+        });
     emit Log(QStringLiteral("start: listening on %1 port %2, allowing %3")
                  .arg(Options.Address.toString())
                  .arg(ListeningPort)
@@ -206,6 +214,11 @@ void PupilServer::TakeConnections()
         socket->setMaxAllowedIncomingFrameSize(WebMessage::MaxBytes);
         socket->setMaxAllowedIncomingMessageSize(WebMessage::MaxBytes);
         Connections.insert(socket, QString());
+        // A page says hello at once; a connection that stays silent only holds a place.
+        QTimer::singleShot(HelloWaitMs, socket, [this, socket] {
+            if (Connections.contains(socket) && Connections.value(socket).isEmpty())
+                Refuse(socket, QStringLiteral("no hello within %1 seconds").arg(HelloWaitMs / 1000));
+        });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { OnText(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, socket](const QByteArray&) { Refuse(socket, QStringLiteral("a binary message")); });

@@ -24,6 +24,8 @@ public:
     static constexpr int MaxSessions = 500;
     // What may wait unsent for one connection before it counts as not reading.
     static constexpr qint64 MaxUnsentBytes = 1 << 20;
+    // How long a new WebSocket may stay silent before its page's hello.
+    static constexpr int HelloWaitMs = 10 * 1000;
     // A tab away this long (a Wi-Fi drop, a closed lid) has gone: its session ends.
     static constexpr int SessionLifeWithoutConnectionSeconds = 10 * 60;
 

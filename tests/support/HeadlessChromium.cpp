@@ -1,4 +1,7 @@
 #include "support/HeadlessChromium.h"
+#include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -36,14 +39,21 @@ HeadlessChromium::HeadlessChromium()
 
 HeadlessChromium::~HeadlessChromium()
 {
+    if (Channel.state() == QAbstractSocket::ConnectedState) {
+        PageSession.clear();
+        Call(QStringLiteral("Browser.close"), {}, 5000);
+    }
     Channel.abort();
-    if (Browser.state() != QProcess::NotRunning) {
+    if (Browser.state() != QProcess::NotRunning && !Browser.waitForFinished(5000)) {
         Browser.terminate();
         if (!Browser.waitForFinished(5000)) {
             Browser.kill();
             Browser.waitForFinished(5000);
         }
     }
+    // Its helper processes may write to the profile a moment longer.
+    for (int i = 0; i < 50 && !QDir(Profile.path()).removeRecursively(); ++i)
+        QThread::msleep(100);
 }
 
 QString HeadlessChromium::Program()

@@ -202,8 +202,9 @@ private slots:
 
         Browser->Key(QStringLiteral("+"));
         Browser->Key(QStringLiteral("+"));
-        QVERIFY(QTest::qWaitFor([&] { return Shown().value("remaining").toString() != remaining; }, 10000));
-        QVERIFY(!Shown().value("promptShown").toBool());
+        QVERIFY(Browser->WaitFor(QStringLiteral("document.getElementById('drill-prompt').hidden")));
+        // The problem is not counted as done.
+        QCOMPARE(Shown().value("remaining").toString(), remaining);
     }
 
     // With a short limit the clock runs out on the page: "時間切れ", and the attempt is recorded
@@ -291,7 +292,7 @@ private slots:
     {
         StartServer();
         QVERIFY2(OpenPage(), qPrintable(Failure()));
-        QVERIFY(SignIn(QStringLiteral("佐藤花子")));
+        QVERIFY2(SignIn(QStringLiteral("佐藤花子")), qPrintable(Failure()));
         QVERIFY(Browser->WaitFor(QStringLiteral("document.querySelectorAll('#menu-columns .level').length > 0")));
         // Every order the menu offers gives its lists.
         const int orders = Browser->Evaluate(QStringLiteral("document.querySelectorAll('#menu-orders input').length")).toInt();

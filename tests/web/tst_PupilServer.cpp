@@ -3,12 +3,53 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <sys/resource.h>
 
 // The pupils' server on loopback: the page's files and nothing else, its headers, the WebSocket of
 // each tab with the name screen's frames, and the connections it refuses.
 class TestPupilServer : public PupilServerFixture {
     Q_OBJECT
+
+    // A client's WebSocket text frame (masked, under 126 bytes).
+    static QByteArray MaskedText(const QByteArray& payload)
+    {
+        QByteArray frame;
+        frame.append(char(0x81)).append(char(0x80 | payload.size()));
+        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.append(mask, 4);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame.append(char(payload[i] ^ mask[i % 4]));
+        return frame;
+    }
+    static qint64 ResidentKb()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        return 0;
+    }
+    // Both ends of every connection are in this process.
+    static void RaiseDescriptorLimit(rlim_t wanted)
+    {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+            return;
+        files.rlim_cur = std::max(files.rlim_cur, wanted);
+        if (files.rlim_max < files.rlim_cur)
+            files.rlim_max = files.rlim_cur; // as root
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
 private slots:
     void init() { SetUp(); }
     void cleanup() { TearDown(); }
@@ -350,6 +391,93 @@ private slots:
         QString error;
         QVERIFY(!server.Start(&error));
         QVERIFY2(error.contains(cert) && error.contains(keyFile), qPrintable(error));
+    }
+
+    // A client that sends and never reads what it is sent: once what waits for it passes the
+    // bound, it is closed, and a tab beside it is served all the while.
+    void aClientThatDoesNotRead()
+    {
+        Inst->WriteNumberedRoster(300); // large name screens
+        StartServer();
+        std::unique_ptr<Tab> good = Greeted();
+        QTcpSocket raw;
+        raw.setReadBufferSize(1024);
+        raw.connectToHost(QHostAddress::LocalHost, Server->Port());
+        QVERIFY(raw.waitForConnected(5000));
+        raw.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: %2\r\n\r\n")
+                      .arg(Server->Port()).arg(Origin()).toLatin1());
+        raw.write(MaskedText(R"({"type":"hello","session":""})"));
+        QTRY_COMPARE_WITH_TIMEOUT(Server->SessionCount(), 2, 5000);
+        int sent = 0;
+        QTimer flood;
+        connect(&flood, &QTimer::timeout, this, [&] {
+            raw.write(MaskedText(QStringLiteral(R"({"type":"totals","value":%1})").arg(sent++ % 2).toLatin1()));
+        });
+        flood.start(1);
+        const auto refused = [this] { return !Logged.filter(QStringLiteral("it does not read")).isEmpty(); };
+        QVERIFY2(QTest::qWaitFor(refused, 90000), qPrintable(QStringLiteral("%1 messages sent\n").arg(sent) + Logged.join('\n')));
+        flood.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(Server->ConnectionCount(), 1, 5000);
+
+        const qsizetype seen = good->Received.size();
+        Send(*good, {{"type", "totals"}, {"value", 1}});
+        QVERIFY(NextMessage(*good, seen));
+        QCOMPARE(good->Last().value("totals").toInt(), 1);
+    }
+
+    // Two thousand connections at once that say nothing: a tab is still served, the memory they
+    // take stays small, and the silent WebSockets are closed.
+    void twoThousandConnections()
+    {
+        RaiseDescriptorLimit(10000);
+        StartServer();
+        const qint64 before = ResidentKb();
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 2000; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->connectToHost(QHostAddress::LocalHost, Server->Port());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(crowd.begin(), crowd.end(), [](const auto& c) { return c->state() == QAbstractSocket::ConnectedState; }), 30000);
+        std::unique_ptr<Tab> good = Greeted();
+        QVERIFY(!good->Received.isEmpty());
+        const qsizetype seen = good->Received.size();
+        Send(*good, {{"type", "totals"}, {"value", 1}});
+        QVERIFY(NextMessage(*good, seen));
+        const qint64 grown = ResidentKb() - before;
+        qInfo("2000 silent connections: %lld kB more resident memory (both ends in this process)", grown);
+        QVERIFY2(grown < 100 * 1024, qPrintable(QString::number(grown)));
+
+        // Silent WebSockets do not keep a place.
+        std::unique_ptr<Tab> silent = Open(Origin());
+        QTRY_VERIFY_WITH_TIMEOUT(silent->Socket.state() == QAbstractSocket::ConnectedState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(silent->Closed, PupilServer::HelloWaitMs + 5000);
+        QVERIFY(!Logged.filter(QStringLiteral("no hello")).isEmpty());
+        QVERIFY(!good->Closed);
+    }
+
+    // Out of file descriptors for a moment, the server refuses what it cannot take, and accepts
+    // again when they are free.
+    void outOfDescriptors()
+    {
+        StartServer();
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(open + 20);
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &tight) == 0);
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 30; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->connectToHost(QHostAddress::LocalHost, Server->Port());
+        }
+        const bool hitLimit = QTest::qWaitFor([this] { return !Logged.filter(QStringLiteral("refused: new connections")).isEmpty(); }, 5000);
+        crowd.clear();
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        QVERIFY2(hitLimit, qPrintable(Logged.join('\n')));
+        std::unique_ptr<Tab> later = Greeted();
+        QVERIFY2(!later->Received.isEmpty(), qPrintable(Logged.join('\n')));
     }
 };
 

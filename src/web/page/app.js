@@ -24,16 +24,21 @@ function renderNames(f) {
     grade.replaceChildren(...f.gradeChoices.map((text) => new Option(text, text)));
   }
   grade.value = f.gradeText;
+  // The rows stay the same elements while their texts do: a double click whose first click
+  // chose the row must find the row it started on.
   const list = byId("names-list");
-  const items = f.rows.map((text, index) => {
-    const li = document.createElement("li");
-    li.textContent = text;
-    li.setAttribute("role", "option");
-    li.setAttribute("aria-selected", String(index === f.currentRow));
-    li.dataset.index = String(index);
-    return li;
-  });
-  list.replaceChildren(...items);
+  const same = list.children.length === f.rows.length
+    && f.rows.every((text, index) => list.children[index].textContent === text);
+  if (!same) {
+    list.replaceChildren(...f.rows.map((text, index) => {
+      const li = document.createElement("li");
+      li.textContent = text;
+      li.setAttribute("role", "option");
+      li.dataset.index = String(index);
+      return li;
+    }));
+  }
+  [...list.children].forEach((li, index) => li.setAttribute("aria-selected", String(index === f.currentRow)));
 }
 
 function fillSelect(select, choices) {
