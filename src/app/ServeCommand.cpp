@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <algorithm>
@@ -45,6 +46,10 @@ QStringList ServeCommand::PupilAddresses(const ServeOptions& options, quint16 po
 
 int ServeCommand::Run(Environment& env, const QString& programFolderOverride, const ServeOptions& options)
 {
+    // The tabs' sessions share one School: an event loop run inside a lock wait would let another
+    // tab's menu or record rebuild the tables the waiting one is in the middle of. The server waits
+    // for another machine's lock without serving meanwhile, as it holds the lock only for moments.
+    env.Wait = [](int ms) { QThread::msleep(ulong(ms)); };
     School school;
     school.ProgramFolderOverride = programFolderOverride;
     // Attempts that end while the share is away wait in this account's folder on this machine.

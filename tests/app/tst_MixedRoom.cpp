@@ -163,7 +163,8 @@ private slots:
             for (std::size_t i = 0; i < tabs.size(); ++i)
                 if (tabs[i]->Last().value("screen") != "end")
                     qWarning("tab %d: %s%s", int(i + 1), qPrintable(Progress(tabs[i]->Last())), tabs[i]->Closed ? " (closed)" : "");
-            qWarning("server: %s", server.readAllStandardError().constData());
+            qWarning("server (%s, exit code %d): %s%s", server.state() == QProcess::NotRunning ? "ended" : "running",
+                     server.exitCode(), server.readAllStandardOutput().constData(), server.readAllStandardError().constData());
             QFAIL("not every tab reached the end screen");
         }
         QCOMPARE(WorkerProcesses::Result(pc), QByteArray::number(PcAttempts));

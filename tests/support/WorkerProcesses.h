@@ -47,7 +47,8 @@ public:
     // Waits for the worker to end well and returns what it printed after "result ", or why it failed.
     static QByteArray Result(QProcess& p)
     {
-        if (!p.waitForFinished(120000))
+        // waitForFinished() is false for a worker that has already ended.
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000))
             return "(still running)";
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return "(failed) " + p.readAllStandardError();

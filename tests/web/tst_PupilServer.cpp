@@ -407,12 +407,16 @@ private slots:
         raw.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: %2\r\n\r\n")
                       .arg(Server->Port()).arg(Origin()).toLatin1());
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&] { answer += raw.readAll(); return answer.contains("\r\n\r\n"); }, 5000));
+        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
         raw.write(MaskedText(R"({"type":"hello","session":""})"));
         QTRY_COMPARE_WITH_TIMEOUT(Server->SessionCount(), 2, 5000);
         int sent = 0;
         QTimer flood;
         connect(&flood, &QTimer::timeout, this, [&] {
-            raw.write(MaskedText(QStringLiteral(R"({"type":"totals","value":%1})").arg(sent++ % 2).toLatin1()));
+            if (raw.state() == QAbstractSocket::ConnectedState)
+                raw.write(MaskedText(QStringLiteral(R"({"type":"totals","value":%1})").arg(sent++ % 2).toLatin1()));
         });
         flood.start(1);
         const auto refused = [this] { return !Logged.filter(QStringLiteral("it does not read")).isEmpty(); };
