@@ -5,6 +5,8 @@
 #include "support/TestInstallation.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,6 +150,7 @@ int main(int argc, char** argv)
     QTest::qWait(200);
 
     const double cpuBefore = CpuSeconds(pid);
+    const double clientBefore = CpuSeconds(QCoreApplication::applicationPid());
     QElapsedTimer wall;
     wall.start();
     for (auto& t : tabs) {
@@ -156,10 +159,21 @@ int main(int argc, char** argv)
         send(*t, {{"type", "key"}, {"key", "7"}});
         ++t->Keys;
     }
-    if (!QTest::qWaitFor([&] { return std::all_of(tabs.begin(), tabs.end(), [](const auto& t) { return !t->Waiting && t->Keys >= KeysEach; }); }, 300000))
+    // An event loop of its own: QTest's waits pause between their turns and would be measured.
+    QEventLoop typing;
+    const auto allBack = [&] { return std::all_of(tabs.begin(), tabs.end(), [](const auto& t) { return !t->Waiting && t->Keys >= KeysEach; }); };
+    for (auto& t : tabs)
+        QObject::connect(&t->Socket, &QWebSocket::textMessageReceived, &typing, [&] {
+            if (allBack())
+                typing.quit();
+        });
+    QTimer::singleShot(300000, &typing, &QEventLoop::quit);
+    typing.exec();
+    if (!allBack())
         qFatal("the keys did not all come back");
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds(pid) - cpuBefore;
+    const double clientCpu = CpuSeconds(QCoreApplication::applicationPid()) - clientBefore;
     const qint64 busyKb = StatusKb(pid, "VmRSS:");
     const qint64 peakKb = StatusKb(pid, "VmHWM:");
     std::sort(trips.begin(), trips.end());
@@ -167,7 +181,8 @@ int main(int argc, char** argv)
     std::printf("bench_serve_room: %d tabs typing at once on a zome2 --serve process, %zu keys in %.2f s\n", Tabs, trips.size(), seconds);
     std::printf("  key round trip: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms (target 5 / 20 ms)\n",
                 trips[trips.size() / 2], trips[trips.size() * 99 / 100], trips.back());
-    std::printf("  server CPU: %.2f s over %.2f s (%.0f %% of one core)\n", cpu, seconds, 100 * cpu / seconds);
+    std::printf("  server CPU: %.2f s over %.2f s (%.0f %% of one core); the fifty tabs' (this process): %.2f s\n", cpu, seconds,
+                100 * cpu / seconds, clientCpu);
     std::printf("  server resident memory: %.1f MB before the tabs, %.1f MB with them, peak %.1f MB (target 150 MB)\n",
                 idleKb / 1024.0, busyKb / 1024.0, peakKb / 1024.0);
 

@@ -47,12 +47,12 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
     };
     settle();
-    session.Take(Parsed(R"({"type":"row","index":0,"double":true})"));
+    session.Take(Parsed(R"({"type":"row","index":1,"double":true})"));
     settle();
     session.Take(Parsed(R"({"type":"start","level":1})"));
     settle();
     if (session.Showing() != WebSession::Screen::Drill)
-        qFatal("the drill did not start");
+        qFatal("the drill did not start: %s", session.Frame().left(400).constData());
 
     // A digit into the cursor cell, then the down key clearing it, so that every key changes it.
     const char* const keys[] = {R"({"type":"key","key":"7"})", R"({"type":"key","key":"ArrowDown"})"};

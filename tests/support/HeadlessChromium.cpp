@@ -1,6 +1,8 @@
 #include "support/HeadlessChromium.h"
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,7 +156,19 @@ QJsonObject HeadlessChromium::Call(const QString& method, const QJsonObject& par
     if (!PageSession.isEmpty() && !method.startsWith(QLatin1String("Target.")))
         message.insert("sessionId", PageSession);
     Channel.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    if (!QTest::qWaitFor([&] { return Answers.contains(id) || Channel.state() != QAbstractSocket::ConnectedState; }, timeoutMs))
+    // An event loop that ends with the answer: no polling pause, which would slow a server in
+    // this process down.
+    QEventLoop loop;
+    const QMetaObject::Connection answered = QObject::connect(&Channel, &QWebSocket::textMessageReceived, &loop, [&] {
+        if (Answers.contains(id))
+            loop.quit();
+    });
+    QObject::connect(&Channel, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!Answers.contains(id) && Channel.state() == QAbstractSocket::ConnectedState)
+        loop.exec();
+    QObject::disconnect(answered);
+    if (!Answers.contains(id))
         return {{"error", QStringLiteral("%1: no answer in %2 ms").arg(method).arg(timeoutMs)}};
     const QJsonObject answer = Answers.take(id);
     if (answer.contains("error"))
