@@ -2,7 +2,6 @@
 // process on loopback: from the start of the navigation to the first animation frame after the
 // name list was filled, as the page's own clock tells it.
 #include "BenchFigures.h"
-#include "records/PassCriteriaFile.h"
 #include "state/Environment.h"
 #include "state/School.h"
 #include "support/HeadlessChromium.h"
@@ -36,10 +35,7 @@ int main(int argc, char** argv)
     inst.WriteAll();
     inst.WriteNumberedRoster(40);
     School school;
-    inst.ApplyTo(school);
-    school.ProgramTitle = QStringLiteral("ゾメ２");
-    school.Catalogue.Build();
-    PassCriteriaFile::LoadPassCriteria(school.DataFolder, school.Criteria, school.Catalogue.LevelCount);
+    inst.ApplyLoaded(school);
     ManualClock clock;
     ScriptedRandom random;
     Environment env;

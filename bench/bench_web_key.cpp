@@ -1,7 +1,6 @@
 // On the server, a key of a tab to the frame it sends back: the message parsed, the drill moved
 // on and the whole drill state written as JSON. No network; fixed problems.
 #include "BenchFigures.h"
-#include "records/PassCriteriaFile.h"
 #include "state/Environment.h"
 #include "state/School.h"
 #include "support/ManualClock.h"
@@ -28,10 +27,7 @@ int main(int argc, char** argv)
     inst.WriteAll();
     inst.WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n"));
     School school;
-    inst.ApplyTo(school);
-    school.ProgramTitle = QStringLiteral("ゾメ２");
-    school.Catalogue.Build();
-    PassCriteriaFile::LoadPassCriteria(school.DataFolder, school.Criteria, school.Catalogue.LevelCount);
+    inst.ApplyLoaded(school);
     ManualClock clock;
     ScriptedRandom random({0.3, 0.0, 0.8, 0.8, 0.25});
     Environment env;

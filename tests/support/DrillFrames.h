@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QStringList>
+#include <functional>
 #include <numeric>
 
 // Reading the drill's frames as a pupil reads the screen: the problem, the cursor, and the right
@@ -48,5 +49,20 @@ inline QStringList Typed(int value)
     for (QChar c : QString::number(value))
         keys << QString(c);
     return keys << QStringLiteral(" ");
+}
+
+// Answers every asked cell of the problem shown, cell by cell: `shown` reads the drill as it is
+// now, `keys` sends keys and returns once the drill has moved on (false when it did not).
+inline bool Solve(const std::function<QJsonObject()>& shown, const std::function<bool(const QStringList&)>& keys)
+{
+    const QMap<int, int> answers = AnswersOf(shown());
+    for (int guard = 0; guard < 8; ++guard) {
+        const int cell = CursorOf(shown());
+        if (!answers.contains(cell) || !keys(Typed(answers[cell])))
+            return false;
+        if (cell == 11)
+            return true;
+    }
+    return false;
 }
 } // namespace DrillFrames

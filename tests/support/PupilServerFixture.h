@@ -1,5 +1,4 @@
 #pragma once
-#include "records/PassCriteriaFile.h"
 #include "state/Environment.h"
 #include "state/School.h"
 #include "support/ManualClock.h"
@@ -127,10 +126,7 @@ protected:
         Inst->WriteAll();
         Inst->WriteRoster(QStringLiteral("1,2015,0,0,山田太郎,0,,\n2,2012,0,0,佐藤花子,0,,\n3,1980,0,0,先生,0,,\n"));
         TheSchool = std::make_unique<School>();
-        Inst->ApplyTo(*TheSchool);
-        TheSchool->ProgramTitle = QStringLiteral("ゾメ２");
-        TheSchool->Catalogue.Build();
-        PassCriteriaFile::LoadPassCriteria(TheSchool->DataFolder, TheSchool->Criteria, TheSchool->Catalogue.LevelCount);
+        Inst->ApplyLoaded(*TheSchool);
         Env = Environment();
         Env.TheClock = &Clock;
         Env.Random = &Random;

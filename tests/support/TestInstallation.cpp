@@ -1,4 +1,5 @@
 #include "support/TestInstallation.h"
+#include "records/PassCriteriaFile.h"
 #include "setup/Configuration.h"
 #include "state/School.h"
 #include "base/Cp932.h"
@@ -84,4 +85,12 @@ void TestInstallation::ApplyTo(School& school) const
     school.SchoolCode = QStringLiteral("12345");
     school.SchoolName = QStringLiteral("テスト小学校");
     Configuration::SetProgramIdentity(school);
+}
+
+void TestInstallation::ApplyLoaded(School& school) const
+{
+    ApplyTo(school);
+    school.ProgramTitle = QStringLiteral("ゾメ２");
+    school.Catalogue.Build();
+    PassCriteriaFile::LoadPassCriteria(school.DataFolder, school.Criteria, school.Catalogue.LevelCount);
 }

@@ -35,6 +35,9 @@ public:
     // Sets the folders, settings and program identity of `school` as the configuration loader would,
     // without reading files.
     void ApplyTo(School& school) const;
+    // ApplyTo, then the level catalogue and the criteria read from the written files, as a server
+    // or a screen starts with them.
+    void ApplyLoaded(School& school) const;
 
 private:
     QTemporaryDir Dir;

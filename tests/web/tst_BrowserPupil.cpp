@@ -109,18 +109,7 @@ class TestBrowserPupil : public PupilServerFixture {
     // The problem on the page answered right, cell by cell.
     bool Solve()
     {
-        const QJsonObject shown = Shown();
-        const QMap<int, int> answers = AnswersOf(shown);
-        for (int guard = 0; guard < 8; ++guard) {
-            const int cell = CursorOf(Shown());
-            if (!answers.contains(cell))
-                return false;
-            if (!Keys(Typed(answers[cell])))
-                return false;
-            if (cell == 11)
-                return true;
-        }
-        return false;
+        return DrillFrames::Solve([this] { return Shown(); }, [this](const QStringList& keys) { return Keys(keys); });
     }
     QByteArray ScoreBytes() const
     {

@@ -33,18 +33,7 @@ class TestWebDrill : public PupilServerFixture {
     // Fills every asked cell of the problem shown with its right answer.
     static bool Solve(Tab& tab)
     {
-        const QMap<int, int> answers = AnswersOf(tab.Last());
-        for (int guard = 0; guard < 8; ++guard) {
-            const int cell = CursorOf(tab.Last());
-            if (!answers.contains(cell))
-                return false;
-            const bool last = cell == 11;
-            if (!Keys(tab, Typed(answers[cell])))
-                return false;
-            if (last)
-                return true;
-        }
-        return false;
+        return DrillFrames::Solve([&tab] { return tab.Last(); }, [&tab](const QStringList& keys) { return Keys(tab, keys); });
     }
     QByteArray ScoreBytes() const
     {
