@@ -1,10 +1,14 @@
-// A room where one machine serves fifty browsers and a PC records attempts on the same score
-// file at the same time. The PC is this test binary run again as a worker (ZOME2_MIXED_ROOM_PC set):
+// A room where one machine serves fifty browsers and a PC's pupil works at the desktop program on
+// the same score file at the same time. The PC is this test binary run again as a worker
+// (ZOME2_MIXED_ROOM_PC set), showing the desktop's screens offscreen:
 // it records its attempts through the desktop program's recorder.
 #include "app/ScreenFlow.h"
-#include "attempt_end/AttemptRecorder.h"
+#include "attempt_end/ui/AttemptEndScreen.h"
 #include "base/FatalError.h"
 #include "base/SystemClock.h"
+#include "base/SystemRandom.h"
+#include "drill/ui/DrillScreen.h"
+#include "menu/ui/LevelMenu.h"
 #include "records/ScoreFile.h"
 #include "state/Environment.h"
 #include "state/School.h"
@@ -12,50 +16,95 @@
 #include "state/StateViews.h"
 #include "support/DrillFrames.h"
 #include "support/PupilServerFixture.h"
+#include "support/RecordingPlayer.h"
+#include "support/Screens.h"
 #include "support/WorkerProcesses.h"
+#include <QApplication>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <set>
+#include <map>
 
 using namespace DrillFrames;
 
 namespace {
 const char* const PcVariable = "ZOME2_MIXED_ROOM_PC";
 constexpr int Browsers = 50;
-constexpr int PcAttempts = 50;
+constexpr int PcAttempts = 10;
+constexpr int PcPupil = Browsers + 1;
 constexpr int Level = 2;
 
-// The PC: attempts of pupils 51–100 on the level, one after another, as the desktop records them.
+// The PC: the desktop program's screens, offscreen, with pupil 51 solving the level again and
+// again ("もう一度") as a pupil at a PC does: keys into the drill screen, recorded by the screen flow.
 int RunPc(const QString& programFolder)
 {
     SystemClock clock;
+    SystemRandom random;
+    RecordingPlayer player;
     Environment env;
     env.TheClock = &clock;
-    env.Wait = [](int ms) { QThread::msleep(ulong(ms)); };
+    env.Random = &random;
+    env.Player = &player;
+    env.Windowed = true;
     School school;
     school.ProgramFolderOverride = programFolder;
     Session session;
+    QString stopped;
+    ScreenFlow flow(school, session, env);
+    QObject::connect(&flow, &ScreenFlow::Stopped, [&stopped](const QString& m) { stopped = m; });
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s %s\n", what, qPrintable(stopped));
+        return 1;
+    };
     try {
         ScreenFlow::LoadConfiguration(school);
-        school.Catalogue.Build();
-        StateViews::ComputeResultTables(school, session, env);
-        std::printf("ready\n");
-        std::fflush(stdout);
-        for (int i = 1; i <= PcAttempts; ++i) {
-            const ScoreRecord record = ScoreFile::AttemptRecord(clock.Now(), qint16(Browsers + i), Level, 30 + i, school.SchoolCode);
-            const AttemptResult result = AttemptRecorder::Record(StateViews::RecorderInputs(school, env), record);
-            if (result.StoredIn != AttemptResult::Place::ScoreFile) {
-                std::fprintf(stderr, "attempt %d not in the score file: %s\n", i, qPrintable(result.Note));
-                return 1;
-            }
-            QThread::msleep(20);
-        }
     } catch (const FatalError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message));
         return 1;
     }
+    session.CurrentPupil = qint16(PcPupil);
+    session.CurrentPupilName = QStringLiteral("生徒%1").arg(PcPupil);
+    flow.BuildLevelCatalogue();
+    if (!QTest::qWaitFor([] { return !Visible<LevelMenu>().isEmpty() && Visible<LevelMenu>()[0]->IsReady(); }, 20000))
+        return fail("no level menu");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    session.CurrentLevel = qint16(Level);
+    flow.StartDrill();
+    for (int attempt = 1; attempt <= PcAttempts; ++attempt) {
+        if (!QTest::qWaitFor([] { return !Visible<DrillScreen>().isEmpty() && Visible<DrillScreen>()[0]->Model().CursorCell() > 0; }, 20000))
+            return fail("no drill screen");
+        DrillScreen* drill = Visible<DrillScreen>()[0];
+        DrillModel& model = drill->Model();
+        for (int problem = 1; problem <= 10; ++problem) {
+            const auto shown = [&model] {
+                QJsonArray cells;
+                for (int cell = 1; cell <= 11; ++cell)
+                    cells.append(QJsonObject{{"text", model.CellText(cell)}, {"cursor", model.CursorCell() == cell}});
+                return QJsonObject{{"cells", cells}};
+            };
+            const auto keys = [&](const QStringList& typed) {
+                const int before = model.CursorCell();
+                const QString remaining = model.RemainingFigure();
+                QTest::keyClicks(drill, typed.join(QString()));
+                return QTest::qWaitFor([&] { return Visible<DrillScreen>().isEmpty() || model.CursorCell() != before || model.RemainingFigure() != remaining; }, 10000);
+            };
+            if (!Solve(shown, keys))
+                return fail("a problem not solved");
+        }
+        if (!QTest::qWaitFor([] {
+                const QList<AttemptEndScreen*> ends = Visible<AttemptEndScreen>();
+                auto* retry = ends.isEmpty() ? nullptr : ends[0]->findChild<QPushButton*>(QStringLiteral("RetryButton"));
+                return retry && retry->isVisible() && retry->isEnabled();
+            }, 20000))
+            return fail("no end screen");
+        if (attempt < PcAttempts)
+            QTest::mouseClick(Visible<AttemptEndScreen>()[0]->findChild<QPushButton*>(QStringLiteral("RetryButton")), Qt::LeftButton);
+    }
+    if (!stopped.isEmpty())
+        return fail("stopped:");
     std::printf("result %d\n", PcAttempts);
     return 0;
 }
@@ -81,7 +130,7 @@ private slots:
     {
         TestInstallation inst;
         inst.WriteAll();
-        inst.WriteNumberedRoster(Browsers + PcAttempts);
+        inst.WriteNumberedRoster(PcPupil);
         QTemporaryDir home;
 
         QProcess server;
@@ -169,15 +218,17 @@ private slots:
         }
         QCOMPARE(WorkerProcesses::Result(pc), QByteArray::number(PcAttempts));
 
-        // Each attempt once: the fifty pupils' of the browsers and the PC's.
+        // Each attempt once: one for each of the fifty pupils of the browsers, and the PC's.
         const std::vector<ScoreRecord> records = ScoreFile(inst.DataFolder).ReadLastRecords(1000);
         QCOMPARE(int(records.size()), Browsers + PcAttempts);
-        std::set<int> pupils;
+        std::map<int, int> attempts;
         for (const ScoreRecord& r : records) {
             QCOMPARE(r.Level, qint16(Level));
-            QVERIFY2(pupils.insert(r.Pupil).second, qPrintable(QStringLiteral("pupil %1 twice").arg(r.Pupil)));
+            ++attempts[r.Pupil];
         }
-        QCOMPARE(int(pupils.size()), Browsers + PcAttempts);
+        for (int pupil = 1; pupil <= Browsers; ++pupil)
+            QVERIFY2(attempts[pupil] == 1, qPrintable(QStringLiteral("pupil %1: %2 records").arg(pupil).arg(attempts[pupil])));
+        QCOMPARE(attempts[PcPupil], PcAttempts);
         LoadedScores loaded;
         ScoreFile(inst.DataFolder).LoadScoreRecords(loaded);
         QCOMPARE(loaded.LoadedCount, Browsers + PcAttempts);
@@ -195,7 +246,8 @@ int main(int argc, char** argv)
 {
     const QByteArray pc = qgetenv(PcVariable);
     if (!pc.isEmpty()) {
-        QCoreApplication app(argc, argv);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         return RunPc(QString::fromLocal8Bit(pc));
     }
     QCoreApplication app(argc, argv);
