@@ -47,8 +47,8 @@ QStringList ServeCommand::PupilAddresses(const ServeOptions& options, quint16 po
 int ServeCommand::Run(Environment& env, const QString& programFolderOverride, const ServeOptions& options)
 {
     // The tabs' sessions share one School: an event loop run inside a lock wait would let another
-    // tab's menu or record rebuild the tables the waiting one is in the middle of. The server waits
-    // for another machine's lock without serving meanwhile, as it holds the lock only for moments.
+    // tab's menu or record rebuild the tables the waiting one is in the middle of. So the server
+    // waits for another machine's lock without serving meanwhile; a machine holds it for moments.
     env.Wait = [](int ms) { QThread::msleep(ulong(ms)); };
     School school;
     school.ProgramFolderOverride = programFolderOverride;

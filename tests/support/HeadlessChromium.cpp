@@ -105,7 +105,6 @@ bool HeadlessChromium::Start(QString* error, int width, int height, bool touch)
         return false;
     }
     // The page: the browser's first tab, attached as a flat session.
-    const QString previous = PageSession;
     const QJsonObject targets = Call(QStringLiteral("Target.getTargets"));
     QString target;
     for (const QJsonValue& t : targets.value("targetInfos").toArray())
