@@ -2,6 +2,7 @@
 // loopback, each sending its next key when the frame of the last came back. Prints the key round
 // trip (median, 99th percentile), the server's CPU and resident memory, then what five hundred idle
 // connections (greeted tabs that do nothing) add to its memory.
+#include "support/PupilServerFixture.h"
 #include "support/TestInstallation.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,12 +134,7 @@ int main(int argc, char** argv)
         qFatal("no name screens");
     for (int i = 0; i < Tabs; ++i) {
         BenchTab& t = *tabs[std::size_t(i)];
-        const QJsonArray rows = t.Last.value("rows").toArray();
-        int row = -1;
-        for (int r = 0; r < rows.size(); ++r)
-            if (QRegularExpression(QStringLiteral("生徒%1(\\D|$)").arg(i + 1)).match(rows[r].toString()).hasMatch())
-                row = r;
-        send(t, {{"type", "row"}, {"index", row}, {"double", true}});
+        send(t, {{"type", "row"}, {"index", NameRowOf(t.Last, QStringLiteral("生徒%1").arg(i + 1))}, {"double", true}});
     }
     if (!QTest::qWaitFor([&] { return std::all_of(tabs.begin(), tabs.end(), [](const auto& t) { return t->Last.value("screen") == "menu"; }); }, 20000))
         qFatal("not every tab signed in");

@@ -108,17 +108,6 @@ int RunPc(const QString& programFolder)
     std::printf("result %d\n", PcAttempts);
     return 0;
 }
-
-// The row of the name list that shows exactly `name`.
-int RowNamed(const QJsonObject& frame, const QString& name)
-{
-    const QRegularExpression exact(QRegularExpression::escape(name) + QStringLiteral("(\\D|$)"));
-    const QJsonArray rows = frame.value("rows").toArray();
-    for (int i = 0; i < rows.size(); ++i)
-        if (exact.match(rows[i].toString()).hasMatch())
-            return i;
-    return -1;
-}
 } // namespace
 
 class TestMixedRoom : public QObject {
@@ -182,7 +171,7 @@ private slots:
         // Every tab at once: sign in, start the level, and answer whatever its frame asks.
         std::vector<QString> answered(tabs.size());
         for (int i = 0; i < Browsers; ++i)
-            send(*tabs[std::size_t(i)], {{"type", "row"}, {"index", RowNamed(tabs[std::size_t(i)]->Last(), QStringLiteral("生徒%1").arg(i + 1))}, {"double", true}});
+            send(*tabs[std::size_t(i)], {{"type", "row"}, {"index", NameRowOf(tabs[std::size_t(i)]->Last(), QStringLiteral("生徒%1").arg(i + 1))}, {"double", true}});
         const auto allAtEnd = [&] {
             bool done = true;
             for (std::size_t i = 0; i < tabs.size(); ++i) {

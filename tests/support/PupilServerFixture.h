@@ -9,10 +9,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QWebSocket>
 #include <QtTest>
 #include <memory>
+
+// The row of a name screen's frame that shows exactly `name` (生徒1 is not 生徒10), or -1.
+inline int NameRowOf(const QJsonObject& frame, const QString& name)
+{
+    const QRegularExpression exact(QRegularExpression::escape(name) + QStringLiteral("(\\D|$)"));
+    const QJsonArray rows = frame.value("rows").toArray();
+    for (int i = 0; i < rows.size(); ++i)
+        if (exact.match(rows[i].toString()).hasMatch())
+            return i;
+    return -1;
+}
 
 // A tab's end of the connection: what it was sent, and whether the server closed it.
 struct Tab {
@@ -111,14 +123,6 @@ protected:
     static bool ScreenShown(Tab& tab, const QString& screen)
     {
         return QTest::qWaitFor([&] { return tab.Last().value("screen").toString() == screen; }, 5000);
-    }
-    static int RowOf(const QJsonObject& frame, const QString& name)
-    {
-        const QJsonArray rows = frame.value("rows").toArray();
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].toString().contains(name))
-                return i;
-        return -1;
     }
     void SetUp()
     {

@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(first.value("chosenName").toString(), QStringLiteral("名前を選びなさい"));
         const QString session = first.value("session").toString();
         QCOMPARE(session.size(), 32);
-        const int row = RowOf(first, QStringLiteral("山田太郎"));
+        const int row = NameRowOf(first, QStringLiteral("山田太郎"));
         QVERIFY2(row > 0, qPrintable(QJsonDocument(first).toJson()));
 
         qsizetype seen = tab->Received.size();
@@ -151,7 +151,7 @@ private slots:
     {
         StartServer();
         std::unique_ptr<Tab> tab = Greeted();
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
         // The points display opens on the all-time ranking.
         QCOMPARE(tab->Last().value("display").toInt(), 1);
@@ -184,7 +184,7 @@ private slots:
     {
         StartServer();
         std::unique_ptr<Tab> tab = Greeted();
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
         QVERIFY(!tab->Last().value("graphButton").toBool());
         Send(*tab, {{"type", "display"}, {"value", 2}});
@@ -214,7 +214,7 @@ private slots:
     {
         StartServer();
         std::unique_ptr<Tab> tab = Greeted();
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
         Send(*tab, {{"type", "back"}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("names")));
@@ -228,7 +228,7 @@ private slots:
         StartServer();
         std::unique_ptr<Tab> tab = Greeted();
         const QString session = tab->Last().value("session").toString();
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
         tab->Socket.close();
         QTRY_COMPARE(Server->ConnectionCount(), 0);
@@ -260,7 +260,7 @@ private slots:
     {
         StartServer();
         std::unique_ptr<Tab> tab = Greeted();
-        const int row = RowOf(tab->Last(), QStringLiteral("先生"));
+        const int row = NameRowOf(tab->Last(), QStringLiteral("先生"));
         QVERIFY(row > 0);
         const qsizetype seen = tab->Received.size();
         Send(*tab, {{"type", "row"}, {"index", row}, {"double", true}});
@@ -355,7 +355,7 @@ private slots:
 
         std::unique_ptr<Tab> tab = Greeted();
         QCOMPARE(tab->Last().value("screen").toString(), QStringLiteral("names"));
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), QStringLiteral("佐藤花子"))}, {"double", true}});
         QVERIFY(ScreenShown(*tab, QStringLiteral("menu")));
 
         std::unique_ptr<QNetworkReply> plain(Web.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server->Port())))));

@@ -15,7 +15,7 @@ class TestWebDrill : public PupilServerFixture {
     std::unique_ptr<Tab> AtDrill(const QString& name, int level)
     {
         std::unique_ptr<Tab> tab = Greeted();
-        Send(*tab, {{"type", "row"}, {"index", RowOf(tab->Last(), name)}, {"double", true}});
+        Send(*tab, {{"type", "row"}, {"index", NameRowOf(tab->Last(), name)}, {"double", true}});
         if (!ScreenShown(*tab, QStringLiteral("menu")))
             return tab;
         Send(*tab, {{"type", "start"}, {"level", level}});

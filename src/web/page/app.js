@@ -14,9 +14,13 @@ function send(message) {
   if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
 }
 
+// Each element's text, by id.
+function setTexts(texts) {
+  for (const [id, text] of Object.entries(texts)) byId(id).textContent = text;
+}
+
 function renderNames(f) {
-  byId("names-title").textContent = f.title;
-  byId("names-chosen").textContent = f.chosenName;
+  setTexts({ "names-title": f.title, "names-chosen": f.chosenName });
   byId("names-ok").hidden = !f.okShown;
   for (const radio of document.querySelectorAll('input[name="totals"]')) radio.checked = Number(radio.value) === f.totals;
   const grade = byId("names-grade");
@@ -89,12 +93,10 @@ function column(c) {
 }
 
 function renderMenu(f) {
-  byId("menu-title").textContent = f.title;
-  byId("menu-pupil").textContent = f.pupil;
-  byId("menu-school").textContent = f.school;
-  byId("menu-minutes").textContent = f.minutes;
-  byId("menu-today").textContent = f.todayTotal;
-  byId("menu-view-heading").textContent = f.viewHeading;
+  setTexts({
+    "menu-title": f.title, "menu-pupil": f.pupil, "menu-school": f.school, "menu-minutes": f.minutes,
+    "menu-today": f.todayTotal, "menu-view-heading": f.viewHeading,
+  });
   for (const radio of document.querySelectorAll('input[name="display"]')) radio.checked = Number(radio.value) === f.display;
   const orders = byId("menu-orders");
   orders.disabled = !f.ordersEnabled;
@@ -149,13 +151,10 @@ function renderEnd(f) {
     el.textContent = text;
     el.hidden = text === "";
   };
-  byId("end-title").textContent = f.title;
-  byId("end-level").textContent = f.level;
-  byId("end-pupil").textContent = f.pupil;
-  byId("end-time").textContent = f.time;
-  byId("end-points").textContent = f.points;
-  byId("end-today-total").textContent = f.todayTotal;
-  byId("end-today-level").textContent = f.todayLevel;
+  setTexts({
+    "end-title": f.title, "end-level": f.level, "end-pupil": f.pupil, "end-time": f.time, "end-points": f.points,
+    "end-today-total": f.todayTotal, "end-today-level": f.todayLevel,
+  });
   line("end-note", f.note);
   line("end-message", f.message);
   line("end-pass", f.passLine);
