@@ -8,6 +8,7 @@
 #include "support/TestInstallation.h"
 #include "web/WebMessage.h"
 #include "web/WebSession.h"
+#include "web/WebSounds.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +36,10 @@ int main(int argc, char** argv)
     env.Random = &random;
     env.Wait = [](int) {};
 
-    WebSession session(school, env, nullptr, QStringLiteral("bench"));
+    WebSounds sounds;
+    QStringList soundProblems;
+    sounds.Load(school.SoundFolder, &soundProblems);
+    WebSession session(school, env, sounds, QStringLiteral("bench"));
     QByteArray last;
     QObject::connect(&session, &WebSession::Send, [&last](const QByteArray& json) { last = json; });
     const auto settle = [] {

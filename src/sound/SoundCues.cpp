@@ -9,6 +9,10 @@ const char16_t* const SoundCues::CueNames[11] = {
 
 namespace {
 enum CueColumn { CorrectColumn = 2, WrongColumn = 4, PersonalBestColumn = 8, OrdinaryFinishColumn = 10 };
+// The cues that always play the same file.
+const QString SchoolBestFile = QStringLiteral("最高1.wav");
+const QString PassFile = QStringLiteral("合格.wav");
+const QString WarningFile = QStringLiteral("警告1.wav");
 }
 
 SoundTable SoundCues::LoadSoundTable(const QString& soundFolder)
@@ -64,6 +68,18 @@ QString SoundCues::PickFile(int column) const
     return Folder + table.Cell[column][j] + QStringLiteral(".wav");
 }
 
+QStringList SoundCues::WaveFiles(const SoundTable& table, const QString& soundFolder)
+{
+    QStringList files;
+    for (int column = 1; column <= 10; ++column)
+        for (int row = 1; row <= 20; ++row)
+            if (!table.Cell[column][row].isEmpty())
+                files << soundFolder + table.Cell[column][row] + QStringLiteral(".wav");
+    files << soundFolder + SchoolBestFile << soundFolder + PassFile << soundFolder + WarningFile;
+    files.removeDuplicates();
+    return files;
+}
+
 int SoundCues::PlayFile(const QString& path) const
 {
     if (path.isEmpty() || !Player)
@@ -91,6 +107,6 @@ void SoundCues::Correct() { PlayCounted(CorrectColumn); }
 void SoundCues::Wrong() { PlayCounted(WrongColumn); }
 void SoundCues::PersonalBest() { PlayFile(PickFile(PersonalBestColumn)); }
 void SoundCues::OrdinaryFinish() { PlayFile(PickFile(OrdinaryFinishColumn)); }
-void SoundCues::SchoolBest() { PlayFile(Folder + QStringLiteral("最高1.wav")); }
-void SoundCues::Pass() { PlayFile(Folder + QStringLiteral("合格.wav")); }
-void SoundCues::Warning() { PlayFile(Folder + QStringLiteral("警告1.wav")); }
+void SoundCues::SchoolBest() { PlayFile(Folder + SchoolBestFile); }
+void SoundCues::Pass() { PlayFile(Folder + PassFile); }
+void SoundCues::Warning() { PlayFile(Folder + WarningFile); }

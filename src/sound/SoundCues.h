@@ -1,6 +1,7 @@
 #pragma once
 #include "sound/SoundTable.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class RandomSource;
@@ -25,6 +26,9 @@ public:
 
     // The file a table cue would play now (draws from Random); empty when it has none.
     QString PickFile(int column) const;
+    // Every wave file the cues may play from `soundFolder` (ending with "/"): those `table` assigns
+    // and the fixed ones, each once.
+    static QStringList WaveFiles(const SoundTable& table, const QString& soundFolder);
 
     SoundTable Table;
     QString Folder;                    // ends with "/"

@@ -4,7 +4,6 @@
 #include "web/WebSession.h"
 #include "attempt_end/AttemptRecorder.h"
 #include "base/Clock.h"
-#include "sound/SoundCues.h"
 #include "state/Environment.h"
 #include "state/School.h"
 #include "state/StateViews.h"
@@ -107,7 +106,7 @@ bool PupilServer::Start(QString* error)
         sslSetup(certificate, chosenKey);
     }
     QStringList problems;
-    Sounds.Load(TheSchool.SoundFolder, SoundCues::LoadSoundTable(TheSchool.SoundFolder), &problems);
+    Sounds.Load(TheSchool.SoundFolder, &problems);
     for (const QString& problem : problems)
         emit Log(problem);
     ListeningPort = listen(Options.Address, Options.Port);
@@ -252,7 +251,7 @@ void PupilServer::OnText(QWebSocket* socket, const QString& text)
                 return;
             }
             const QString fresh = NewToken();
-            auto session = std::make_unique<WebSession>(TheSchool, Env, &Sounds, fresh);
+            auto session = std::make_unique<WebSession>(TheSchool, Env, Sounds, fresh);
             connect(session.get(), &WebSession::Log, this, &PupilServer::Log);
             connect(session.get(), &WebSession::Send, this, [this, fresh](const QByteArray& json) {
                 for (auto it = Connections.cbegin(); it != Connections.cend(); ++it)

@@ -20,11 +20,11 @@
 
 const QString WebSession::TeacherRefusal = QStringLiteral("先生の画面は、パソコンのゾメ２で開いてください。");
 
-WebSession::WebSession(School& school, Environment& env, const WebSounds* sounds, QString token, QObject* parent)
+WebSession::WebSession(School& school, Environment& env, const WebSounds& sounds, QString token, QObject* parent)
     : QObject(parent), TheSchool(school), Env(env), Key(std::move(token)), Sounds(sounds),
       CuePlayer([this](const QString& wavePath) { SendSound(wavePath); }), SessionEnv(env)
 {
-    Cues.Table = SoundCues::LoadSoundTable(school.SoundFolder);
+    Cues.Table = sounds.Table();
     Cues.Folder = school.SoundFolder;
     Cues.Player = &CuePlayer;
     Cues.Random = env.Random;
@@ -196,10 +196,7 @@ void WebSession::RecordAttempt()
 
 void WebSession::ShowAttemptEnd()
 {
-    Drill.reset();
-    OneSecond.stop();
-    TenSeconds.stop();
-    Overlay.clear();
+    CloseDrill();
     Current = Screen::AttemptEnd;
     End = std::make_unique<AttemptEndPresenter>([this] { return StateViews::AttemptEndInputs(TheSchool, TheSession, SessionEnv); });
     AttemptEndPresenter* end = End.get();
@@ -215,7 +212,7 @@ void WebSession::ShowAttemptEnd()
 
 void WebSession::SendSound(const QString& wavePath)
 {
-    const QString url = Sounds ? Sounds->UrlOf(wavePath) : QString();
+    const QString url = Sounds.UrlOf(wavePath);
     if (url.isEmpty())
         return;
     QJsonObject o;

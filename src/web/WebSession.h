@@ -28,8 +28,8 @@ class WebSession : public QObject {
 public:
     enum class Screen { Names, Menu, Drill, AttemptEnd };
 
-    // `sounds`, when given, are the wave files the page can play.
-    WebSession(School& school, Environment& env, const WebSounds* sounds, QString token, QObject* parent = nullptr);
+    // `sounds` are the sound list and the wave files the page can play; they outlive the session.
+    WebSession(School& school, Environment& env, const WebSounds& sounds, QString token, QObject* parent = nullptr);
     ~WebSession() override;
 
     const QString& Token() const { return Key; }
@@ -87,7 +87,7 @@ private:
     QTimer TenSeconds;
     QTimer RecordingWait;
     // The cues go to the page; the session's own environment names them.
-    const WebSounds* Sounds = nullptr;
+    const WebSounds& Sounds;
     WebCuePlayer CuePlayer;
     SoundCues Cues;
     Environment SessionEnv;

@@ -1,18 +1,12 @@
 #include "web/WebSounds.h"
+#include "sound/SoundCues.h"
 #include <QFile>
 
-void WebSounds::Load(const QString& folder, const SoundTable& table, QStringList* problems)
+void WebSounds::Load(const QString& folder, QStringList* problems)
 {
-    QStringList names;
-    for (int column = 1; column <= 10; ++column)
-        for (int row = 1; row <= 20; ++row)
-            if (!table.Cell[column][row].isEmpty())
-                names << table.Cell[column][row] + QStringLiteral(".wav");
-    names << QStringLiteral("最高1.wav") << QStringLiteral("合格.wav") << QStringLiteral("警告1.wav");
-    names.removeDuplicates();
+    List = SoundCues::LoadSoundTable(folder);
     qint64 total = 0;
-    for (const QString& name : names) {
-        const QString path = folder + name;
+    for (const QString& path : SoundCues::WaveFiles(List, folder)) {
         QFile file(path);
         if (!file.exists())
             continue; // a cue the school has no file for is silent on the PCs too

@@ -15,16 +15,18 @@ public:
     static constexpr qint64 MaxFileBytes = 8 << 20;
     static constexpr qint64 MaxTotalBytes = 128 << 20;
 
-    // Reads the files `table` names in `folder` (ending with "/") and the fixed cues beside them.
-    // What cannot be read is left out, with a line in `problems`; that cue stays silent.
-    void Load(const QString& folder, const SoundTable& table, QStringList* problems);
+    // Reads the sound list in `folder` (ending with "/"), the files it names and the fixed cues
+    // beside them. What cannot be read is left out, with a line in `problems`; that cue stays silent.
+    void Load(const QString& folder, QStringList* problems);
+    // The sound list as read by Load, which every tab's cues draw from.
+    const SoundTable& Table() const { return List; }
     // The address the page plays the wave file at `wavePath` from; empty when it is not served.
     QString UrlOf(const QString& wavePath) const;
     // The wave file served at `urlPath`, or nothing.
     std::optional<QByteArray> Find(const QString& urlPath) const;
-    int Count() const { return int(Paths.size()); }
 
 private:
+    SoundTable List;
     QStringList Paths;
     QList<QByteArray> Bytes;
 };
