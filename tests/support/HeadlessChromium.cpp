@@ -119,6 +119,16 @@ bool HeadlessChromium::Start(QString* error, int width, int height, bool touch)
     }
     Call(QStringLiteral("Runtime.enable"));
     Call(QStringLiteral("Page.enable"));
+    // Counts the messages each page's WebSockets receive, so that a test can wait for the server's
+    // answer rather than for what the browser did at once on its own.
+    Call(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), {{"source", QString::fromLatin1(R"JS(
+        window.__messagesReceived = 0;
+        window.WebSocket = class extends window.WebSocket {
+          constructor(...args) {
+            super(...args);
+            this.addEventListener("message", () => { window.__messagesReceived += 1; });
+          }
+        };)JS")}});
     Call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", touch}});
     if (touch) {
@@ -233,12 +243,29 @@ QPointF HeadlessChromium::CentreOf(const QString& selector)
     return {v.toArray()[0].toDouble(), v.toArray()[1].toDouble()};
 }
 
+int HeadlessChromium::MessagesReceived()
+{
+    return Evaluate(QStringLiteral("window.__messagesReceived")).toInt(-1);
+}
+
 void HeadlessChromium::Click(const QPointF& at, int clicks)
 {
-    for (int n = 1; n <= clicks; ++n)
-        for (const char* type : {"mousePressed", "mouseReleased"})
-            Call(QStringLiteral("Input.dispatchMouseEvent"),
-                 {{"type", type}, {"x", at.x()}, {"y", at.y()}, {"button", "left"}, {"clickCount", n}});
+    for (int n = 1; n <= clicks; ++n) {
+        PressMouse(at, n);
+        ReleaseMouse(at, n);
+    }
+}
+
+void HeadlessChromium::PressMouse(const QPointF& at, int clickCount)
+{
+    Call(QStringLiteral("Input.dispatchMouseEvent"),
+         {{"type", "mousePressed"}, {"x", at.x()}, {"y", at.y()}, {"button", "left"}, {"clickCount", clickCount}});
+}
+
+void HeadlessChromium::ReleaseMouse(const QPointF& at, int clickCount)
+{
+    Call(QStringLiteral("Input.dispatchMouseEvent"),
+         {{"type", "mouseReleased"}, {"x", at.x()}, {"y", at.y()}, {"button", "left"}, {"clickCount", clickCount}});
 }
 
 void HeadlessChromium::Tap(const QPointF& at)

@@ -32,12 +32,17 @@ public:
     QJsonValue Evaluate(const QString& expression, int timeoutMs = 20000);
     // Waits until the expression is true.
     bool WaitFor(const QString& expression, int timeoutMs = 10000);
+    // How many messages the page's WebSockets have received since it was loaded.
+    int MessagesReceived();
 
     // A key pressed and released: a character ("7", "/", " ") or a key name ("ArrowLeft", "Backspace").
     void Key(const QString& key);
     // The middle of the first element `selector` finds, in the page's CSS pixels; (-1, -1) when none.
     QPointF CentreOf(const QString& selector);
     void Click(const QPointF& at, int clicks = 1);
+    // A click's two halves, for a test that has something happen between them.
+    void PressMouse(const QPointF& at, int clickCount = 1);
+    void ReleaseMouse(const QPointF& at, int clickCount = 1);
     void Tap(const QPointF& at);
 
     // Messages the page logged to its console and errors it threw.

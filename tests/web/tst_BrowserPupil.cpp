@@ -275,6 +275,39 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return Shown().value("remaining").toString() != remaining; }, 10000));
     }
 
+    // A frame from the server between the press and the release of a click, here the same lists
+    // again for an unchanged grade choice, does not swallow the click.
+    void aClickAcrossAFrame_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("an order of the lists") << QStringLiteral("#menu-orders label:nth-of-type(2) input")
+                                               << QStringLiteral("document.querySelectorAll('#menu-orders input')[1].checked");
+        QTest::newRow("a level's start button") << QStringLiteral("button.level-start[data-level=\"1\"]")
+                                                << QStringLiteral("!document.getElementById('drill').hidden");
+    }
+    void aClickAcrossAFrame()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QString, done);
+        StartServer();
+        QVERIFY2(OpenPage(), qPrintable(Failure()));
+        QVERIFY2(SignIn(QStringLiteral("佐藤花子")), qPrintable(Failure()));
+        QVERIFY(Browser->WaitFor(QStringLiteral("document.querySelectorAll('#menu-columns .level-start').length > 0")));
+        // The grade chosen again: the lists as they will stay.
+        const auto sameGradeAgain = [this] {
+            const int received = Browser->MessagesReceived();
+            Browser->Evaluate(QStringLiteral("document.getElementById('menu-grade').dispatchEvent(new Event('change'))"));
+            return Browser->WaitFor(QStringLiteral("window.__messagesReceived > %1").arg(received));
+        };
+        QVERIFY(sameGradeAgain());
+        const QPointF at = Browser->CentreOf(selector);
+        Browser->PressMouse(at);
+        QVERIFY2(sameGradeAgain(), qPrintable(Failure()));
+        Browser->ReleaseMouse(at);
+        QVERIFY2(Browser->WaitFor(done), qPrintable(Failure()));
+    }
+
     // The menu's list options and the time graph: the lists follow the choices, and the graph is
     // a picture the browser can draw, with its tables as text.
     void theMenusListsAndGraph()
@@ -287,8 +320,15 @@ private slots:
         const int orders = Browser->Evaluate(QStringLiteral("document.querySelectorAll('#menu-orders input').length")).toInt();
         QVERIFY(orders > 0);
         for (int i = 0; i < orders; ++i) {
+            const QString chosen = QStringLiteral("document.querySelectorAll('#menu-orders input')[%1].checked").arg(i);
+            // The browser checks the option at once; the server's lists come after.
+            const bool already = Browser->Evaluate(chosen).toBool();
+            const int received = Browser->MessagesReceived();
             Browser->Click(Browser->CentreOf(QStringLiteral("#menu-orders label:nth-of-type(%1) input").arg(i + 1)));
-            QVERIFY2(Browser->WaitFor(QStringLiteral("document.querySelectorAll('#menu-orders input')[%1].checked").arg(i)), qPrintable(Failure()));
+            QVERIFY2(Browser->WaitFor(chosen), qPrintable(Failure()));
+            if (!already)
+                QVERIFY2(Browser->WaitFor(QStringLiteral("window.__messagesReceived > %1").arg(received)), qPrintable(Failure()));
+            QVERIFY(Browser->Evaluate(chosen).toBool());
             QVERIFY(Browser->WaitFor(QStringLiteral("document.querySelectorAll('.level-list').length > 0")));
         }
         Browser->Click(Browser->CentreOf(QStringLiteral("#menu-display input[value=\"2\"]")));

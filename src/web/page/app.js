@@ -24,25 +24,34 @@ function renderNames(f) {
   byId("names-ok").hidden = !f.okShown;
   for (const radio of document.querySelectorAll('input[name="totals"]')) radio.checked = Number(radio.value) === f.totals;
   const grade = byId("names-grade");
-  if (grade.options.length !== f.gradeChoices.length) {
-    grade.replaceChildren(...f.gradeChoices.map((text) => new Option(text, text)));
-  }
+  fillSelect(grade, f.gradeChoices.map((g) => ({ text: g, value: g })));
   grade.value = f.gradeText;
-  // The rows stay the same elements while their texts do: a double click whose first click
-  // chose the row must find the row it started on.
   const list = byId("names-list");
-  const same = list.children.length === f.rows.length
-    && f.rows.every((text, index) => list.children[index].textContent === text);
-  if (!same) {
-    list.replaceChildren(...f.rows.map((text, index) => {
-      const li = document.createElement("li");
-      li.textContent = text;
-      li.setAttribute("role", "option");
-      li.dataset.index = String(index);
-      return li;
-    }));
-  }
+  keepChildren(list, f.rows, (text, index) => {
+    const li = document.createElement("li");
+    li.textContent = text;
+    li.setAttribute("role", "option");
+    li.dataset.index = String(index);
+    return li;
+  });
   [...list.children].forEach((li, index) => li.setAttribute("aria-selected", String(index === f.currentRow)));
+}
+
+// One child of `container` per item, made by `build`. A child whose item is unchanged stays the
+// same element: a click or tap whose press came before a frame must end on the element it began
+// on, or the browser drops it (a double click on a name, a tap on an option or a start button).
+function keepChildren(container, items, build) {
+  const children = [...container.children];
+  items.forEach((item, index) => {
+    const key = JSON.stringify(item);
+    const old = children[index];
+    if (old && old.dataset.key === key) return;
+    const made = build(item, index);
+    made.dataset.key = key;
+    if (old) old.replaceWith(made);
+    else container.append(made);
+  });
+  for (const extra of children.slice(items.length)) extra.remove();
 }
 
 function fillSelect(select, choices) {
@@ -100,16 +109,16 @@ function renderMenu(f) {
   for (const radio of document.querySelectorAll('input[name="display"]')) radio.checked = Number(radio.value) === f.display;
   const orders = byId("menu-orders");
   orders.disabled = !f.ordersEnabled;
-  orders.replaceChildren(...f.orders.map((o) => {
+  keepChildren(orders, f.orders.map((o) => ({ text: o.text, view: o.view })), (o) => {
     const label = document.createElement("label");
     const input = document.createElement("input");
     input.type = "radio";
     input.name = "order";
     input.value = String(o.view);
-    input.checked = o.checked;
     label.append(input, o.text);
     return label;
-  }));
+  });
+  orders.querySelectorAll("input").forEach((input, index) => { input.checked = f.orders[index].checked; });
   const period = byId("menu-period");
   fillSelect(period, f.periods.map((p) => ({ text: p.text, value: String(p.period) })));
   period.value = String(f.period);
@@ -118,7 +127,7 @@ function renderMenu(f) {
   fillSelect(grade, f.gradeChoices.map((g) => ({ text: g, value: g })));
   grade.value = f.gradeText;
   byId("menu-back").disabled = !f.backEnabled;
-  byId("menu-columns").replaceChildren(...f.columns.map(column));
+  keepChildren(byId("menu-columns"), f.columns, column);
   byId("menu-graph").hidden = !f.graphButton;
   renderGraph(f.graph);
 }
@@ -128,14 +137,15 @@ function renderGraph(g) {
   if (!g.open) return;
   const picture = byId("graph-picture");
   if (picture.getAttribute("src") !== g.picture) picture.setAttribute("src", g.picture);
-  byId("graph-levels").replaceChildren(...g.levels.map((text, row) => {
+  const levels = byId("graph-levels");
+  keepChildren(levels, g.levels, (text, row) => {
     const li = document.createElement("li");
     li.textContent = text;
     li.setAttribute("role", "option");
-    li.setAttribute("aria-selected", String(g.chosen.includes(row)));
     li.dataset.row = String(row);
     return li;
-  }));
+  });
+  [...levels.children].forEach((li, row) => li.setAttribute("aria-selected", String(g.chosen.includes(row))));
   // The picture's tables as text, for screen readers and for copying.
   byId("graph-tables").replaceChildren(...g.tables.map((lines) => {
     const pre = document.createElement("pre");
