@@ -4,7 +4,6 @@
 #include "base/SystemError.h"
 #include "records/ScoreBackups.h"
 #include "records/ScoreFile.h"
-#include "records/ScoreRecordCodec.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 R = ScoreRecordCodec::Size;
-
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // The whole of a file in the data folder; false when it cannot be read.

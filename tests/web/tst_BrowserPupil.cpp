@@ -339,7 +339,7 @@ private slots:
         QVERIFY(Browser->Evaluate(QStringLiteral("document.getElementById('graph-picture').getAttribute('src').startsWith('data:image/svg+xml')")).toBool());
         QCOMPARE(Browser->Evaluate(QStringLiteral("document.querySelectorAll('#graph-tables pre').length")).toInt(), 3);
         // A level taken off the graph takes its table with it.
-        Browser->Click(Browser->CentreOf(QStringLiteral("#graph-levels li[data-row=\"1\"]")));
+        Browser->Click(Browser->CentreOf(QStringLiteral("#graph-levels li[data-index=\"1\"]")));
         QVERIFY(Browser->WaitFor(QStringLiteral("document.querySelectorAll('#graph-tables pre').length === 2")));
         Browser->Click(Browser->CentreOf(QStringLiteral("#graph-close")));
         QVERIFY(Browser->WaitFor(QStringLiteral("document.getElementById('graph').hidden")));

@@ -26,15 +26,7 @@ function renderNames(f) {
   const grade = byId("names-grade");
   fillSelect(grade, f.gradeChoices.map((g) => ({ text: g, value: g })));
   grade.value = f.gradeText;
-  const list = byId("names-list");
-  keepChildren(list, f.rows, (text, index) => {
-    const li = document.createElement("li");
-    li.textContent = text;
-    li.setAttribute("role", "option");
-    li.dataset.index = String(index);
-    return li;
-  });
-  [...list.children].forEach((li, index) => li.setAttribute("aria-selected", String(index === f.currentRow)));
+  renderOptions(byId("names-list"), f.rows, (index) => index === f.currentRow);
 }
 
 // One child of `container` per item, made by `build`. A child whose item is unchanged stays the
@@ -52,6 +44,18 @@ function keepChildren(container, items, build) {
     else container.append(made);
   });
   for (const extra of children.slice(items.length)) extra.remove();
+}
+
+// A list box's rows, each with its index, and which of them are chosen.
+function renderOptions(list, texts, chosen) {
+  keepChildren(list, texts, (text, index) => {
+    const li = document.createElement("li");
+    li.textContent = text;
+    li.setAttribute("role", "option");
+    li.dataset.index = String(index);
+    return li;
+  });
+  [...list.children].forEach((li, index) => li.setAttribute("aria-selected", String(chosen(index))));
 }
 
 function fillSelect(select, choices) {
@@ -137,15 +141,7 @@ function renderGraph(g) {
   if (!g.open) return;
   const picture = byId("graph-picture");
   if (picture.getAttribute("src") !== g.picture) picture.setAttribute("src", g.picture);
-  const levels = byId("graph-levels");
-  keepChildren(levels, g.levels, (text, row) => {
-    const li = document.createElement("li");
-    li.textContent = text;
-    li.setAttribute("role", "option");
-    li.dataset.row = String(row);
-    return li;
-  });
-  [...levels.children].forEach((li, row) => li.setAttribute("aria-selected", String(g.chosen.includes(row))));
+  renderOptions(byId("graph-levels"), g.levels, (index) => g.chosen.includes(index));
   // The picture's tables as text, for screen readers and for copying.
   byId("graph-tables").replaceChildren(...g.tables.map((lines) => {
     const pre = document.createElement("pre");
@@ -246,7 +242,7 @@ byId("menu-graph").addEventListener("click", () => send({ type: "graph", value: 
 byId("graph-close").addEventListener("click", () => send({ type: "graph", value: 0 }));
 byId("graph-levels").addEventListener("click", (e) => {
   const li = e.target.closest("li");
-  if (li) send({ type: "graphLevel", value: Number(li.dataset.row) });
+  if (li) send({ type: "graphLevel", value: Number(li.dataset.index) });
 });
 byId("end-menu").addEventListener("click", () => send({ type: "menu" }));
 byId("end-retry").addEventListener("click", () => send({ type: "retry" }));
