@@ -248,6 +248,11 @@ int HeadlessChromium::MessagesReceived()
     return Evaluate(QStringLiteral("window.__messagesReceived")).toInt(-1);
 }
 
+bool HeadlessChromium::WaitForMessageAfter(int received)
+{
+    return WaitFor(QStringLiteral("window.__messagesReceived > %1").arg(received));
+}
+
 void HeadlessChromium::Click(const QPointF& at, int clicks)
 {
     for (int n = 1; n <= clicks; ++n) {

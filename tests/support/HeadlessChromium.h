@@ -34,6 +34,8 @@ public:
     bool WaitFor(const QString& expression, int timeoutMs = 10000);
     // How many messages the page's WebSockets have received since it was loaded.
     int MessagesReceived();
+    // Waits until the page has received more than `received` of them.
+    bool WaitForMessageAfter(int received);
 
     // A key pressed and released: a character ("7", "/", " ") or a key name ("ArrowLeft", "Backspace").
     void Key(const QString& key);

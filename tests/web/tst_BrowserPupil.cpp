@@ -298,7 +298,7 @@ private slots:
         const auto sameGradeAgain = [this] {
             const int received = Browser->MessagesReceived();
             Browser->Evaluate(QStringLiteral("document.getElementById('menu-grade').dispatchEvent(new Event('change'))"));
-            return Browser->WaitFor(QStringLiteral("window.__messagesReceived > %1").arg(received));
+            return Browser->WaitForMessageAfter(received);
         };
         QVERIFY(sameGradeAgain());
         const QPointF at = Browser->CentreOf(selector);
@@ -327,7 +327,7 @@ private slots:
             Browser->Click(Browser->CentreOf(QStringLiteral("#menu-orders label:nth-of-type(%1) input").arg(i + 1)));
             QVERIFY2(Browser->WaitFor(chosen), qPrintable(Failure()));
             if (!already)
-                QVERIFY2(Browser->WaitFor(QStringLiteral("window.__messagesReceived > %1").arg(received)), qPrintable(Failure()));
+                QVERIFY2(Browser->WaitForMessageAfter(received), qPrintable(Failure()));
             QVERIFY(Browser->Evaluate(chosen).toBool());
             QVERIFY(Browser->WaitFor(QStringLiteral("document.querySelectorAll('.level-list').length > 0")));
         }
